@@ -1,0 +1,91 @@
+// The operating-system services the port core runs on.
+//
+// Exactly one implementation is linked into each binary: platform_windows.cpp
+// (the Win32 serial and locking services), platform_posix.cpp (termios, poll and
+// pthreads) or platform_scripted.cpp (a recorded fake line for tests). There is
+// no virtual dispatch: the core calls these free functions and the linker picks
+// the implementation.
+//
+// Every value passed here (line settings, timeouts, purge masks) is decided by
+// the core; an implementation only carries it out.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace plat {
+
+// A Win32 HANDLE or a POSIX file descriptor, widened to pointer size.
+using Handle = std::intptr_t;
+inline constexpr Handle kInvalidHandle = -1;
+
+// The device-control block fields the core decides, in Win32 terms. The POSIX
+// implementation maps them onto termios.
+struct LineSettings {
+  std::uint32_t baud_rate = 0;
+  std::uint8_t byte_size = 0;
+  std::uint8_t parity = 0;     // 0 none
+  std::uint8_t stop_bits = 0;  // 0 one stop bit
+  bool binary = false;
+  bool parity_check = false;
+  bool out_cts_flow = false;
+  bool out_dsr_flow = false;
+  std::uint8_t dtr_control = 0;  // 0 disabled
+  bool dsr_sensitivity = false;
+  bool tx_continue_on_xoff = false;
+  bool out_x = false;
+  bool in_x = false;
+  bool error_char_replace = false;
+  bool null_strip = false;
+  std::uint8_t rts_control = 0;  // 0 disabled
+  bool abort_on_error = false;
+  std::uint16_t xon_lim = 0;
+  std::uint16_t xoff_lim = 0;
+  char xon_char = 0;
+  char xoff_char = 0;
+  char error_char = 0;
+  char eof_char = 0;
+  char evt_char = 0;
+};
+
+// Win32 COMMTIMEOUTS. With only read_total_constant = T non-zero a read returns
+// when all requested bytes are in or T ms after it began; all zero is no limit.
+struct Timeouts {
+  std::uint32_t read_interval = 0;
+  std::uint32_t read_total_multiplier = 0;
+  std::uint32_t read_total_constant = 0;
+  std::uint32_t write_total_multiplier = 0;
+  std::uint32_t write_total_constant = 0;
+};
+
+// Opens the device exclusively for reading and writing, synchronous I/O.
+bool open_device(const char* name, Handle* out);
+bool close_device(Handle h);
+
+bool set_timeouts(Handle h, const Timeouts& t);
+bool set_event_mask(Handle h, std::uint32_t mask);
+bool get_line_settings(Handle h, LineSettings* out);
+bool set_line_settings(Handle h, const LineSettings& s);
+bool purge(Handle h, std::uint32_t mask);
+bool clear_error(Handle h);
+
+// Blocks until the bytes are handed to the driver.
+bool write(Handle h, const std::uint8_t* data, std::uint32_t size, std::uint32_t* written);
+// Obeys the last timeouts set; a timeout is a success with a short count.
+bool read(Handle h, std::uint8_t* data, std::uint32_t size, std::uint32_t* got);
+
+// A re-entrant lock in storage large enough for a CRITICAL_SECTION or a
+// pthread_mutex_t; each implementation checks the size it needs.
+struct alignas(8) Lock {
+  unsigned char storage[64];
+};
+void lock_init(Lock& l);
+void lock_enter(Lock& l);
+void lock_leave(Lock& l);
+void lock_delete(Lock& l);
+
+// A monotonic counter and its constant counts per second.
+std::int64_t counter_frequency();
+std::int64_t counter_value();
+
+}  // namespace plat

@@ -1,0 +1,305 @@
+// The platform services on Linux: a tty held exclusively, raw 8N1 through
+// termios2 (so any baud rate can be set), reads that wait in ppoll() against a
+// monotonic deadline, recursive pthread mutexes and the monotonic clock.
+//
+// Win32 semantics are kept where the core relies on them: a read ends at its
+// count or at its total timeout with the count it got, and all-zero timeouts
+// mean no limit.
+#include <asm/termbits.h>  // termios2; <termios.h> must not be included with it
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "platform.h"
+
+namespace plat {
+
+namespace {
+
+// What a Handle points to: the descriptor and the timeouts the next read obeys.
+// Allocated by open_device, freed by close_device.
+struct Port {
+  int fd;
+  Timeouts timeouts;
+};
+
+Port* as_port(Handle h) {
+  return reinterpret_cast<Port*>(h);
+}
+
+std::int64_t now_ns() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+timespec to_timespec(std::int64_t ns) {
+  timespec ts;
+  ts.tv_sec = static_cast<time_t>(ns / 1000000000);
+  ts.tv_nsec = static_cast<long>(ns % 1000000000);
+  return ts;
+}
+
+int ioctl_retry(int fd, unsigned long request, void* arg) {
+  int r;
+  do {
+    r = ioctl(fd, request, arg);
+  } while (r == -1 && errno == EINTR);
+  return r;
+}
+
+pthread_mutex_t* as_mutex(Lock& l) {
+  return reinterpret_cast<pthread_mutex_t*>(l.storage);
+}
+static_assert(sizeof(pthread_mutex_t) <= sizeof(Lock::storage));
+static_assert(alignof(pthread_mutex_t) <= alignof(Lock));
+
+}  // namespace
+
+bool open_device(const char* name, Handle* out) {
+  // Non-blocking only for the open itself, so a line without carrier cannot
+  // hold it; reads and writes block and wait in ppoll().
+  const int fd = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  // Exclusive like a Windows COM port: TIOCEXCL refuses other openers, and
+  // the advisory lock covers root, whom TIOCEXCL does not stop.
+  const int flags = fcntl(fd, F_GETFL);
+  if (ioctl(fd, TIOCEXCL) != 0 || flock(fd, LOCK_EX | LOCK_NB) != 0 || flags == -1 ||
+      fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    close(fd);
+    return false;
+  }
+  auto* port = static_cast<Port*>(std::calloc(1, sizeof(Port)));
+  if (port == nullptr) {
+    close(fd);
+    return false;
+  }
+  port->fd = fd;
+  *out = reinterpret_cast<Handle>(port);
+  return true;
+}
+
+bool close_device(Handle h) {
+  Port* port = as_port(h);
+  // The exclusive flag lives on the tty, not on this descriptor: clear it so
+  // that a later open succeeds even while someone else holds the device.
+  ioctl(port->fd, TIOCNXCL);
+  const bool ok = close(port->fd) == 0;
+  std::free(port);
+  return ok;
+}
+
+bool set_timeouts(Handle h, const Timeouts& t) {
+  as_port(h)->timeouts = t;
+  return true;
+}
+
+// There is no event monitoring to switch off.
+bool set_event_mask(Handle, std::uint32_t) {
+  return true;
+}
+
+bool get_line_settings(Handle h, LineSettings* out) {
+  if (h == kInvalidHandle) return false;
+  const int fd = as_port(h)->fd;
+  // A device whose other end has gone (a closed pseudo-terminal master, an
+  // unplugged adapter) reports a hang-up; it no longer counts as a port.
+  pollfd p{fd, 0, 0};
+  if (poll(&p, 1, 0) < 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return false;
+  termios2 t;
+  if (ioctl_retry(fd, TCGETS2, &t) != 0) return false;
+
+  LineSettings s;
+  s.baud_rate = t.c_ospeed;
+  switch (t.c_cflag & CSIZE) {
+    case CS5:
+      s.byte_size = 5;
+      break;
+    case CS6:
+      s.byte_size = 6;
+      break;
+    case CS7:
+      s.byte_size = 7;
+      break;
+    default:
+      s.byte_size = 8;
+      break;
+  }
+  s.parity = (t.c_cflag & PARENB) == 0 ? 0 : ((t.c_cflag & PARODD) != 0 ? 1 : 2);
+  s.stop_bits = (t.c_cflag & CSTOPB) != 0 ? 2 : 0;
+  s.binary = true;
+  s.parity_check = (t.c_iflag & INPCK) != 0;
+  s.out_cts_flow = (t.c_cflag & CRTSCTS) != 0;
+  s.rts_control = s.out_cts_flow ? 2 : 0;
+  s.tx_continue_on_xoff = (t.c_iflag & IXANY) == 0;
+  s.out_x = (t.c_iflag & IXON) != 0;
+  s.in_x = (t.c_iflag & IXOFF) != 0;
+  s.xon_char = static_cast<char>(t.c_cc[VSTART]);
+  s.xoff_char = static_cast<char>(t.c_cc[VSTOP]);
+  s.eof_char = static_cast<char>(t.c_cc[VEOF]);
+  *out = s;
+  return true;
+}
+
+bool set_line_settings(Handle h, const LineSettings& s) {
+  // termios reads a rate of 0 as "hang up"; a negative rate from the host
+  // arrives here as a huge one. Neither is a line speed.
+  if (s.baud_rate == 0 || s.baud_rate > 0x7FFFFFFFu) return false;
+  const int fd = as_port(h)->fd;
+  termios2 t;
+  if (ioctl_retry(fd, TCGETS2, &t) != 0) return false;
+
+  // Raw: no character translation, echo, signals or canonical lines.
+  t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
+                                      IXON | IXOFF | IXANY | INPCK | IUCLC | IMAXBEL);
+  t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL | ICANON | ISIG | IEXTEN);
+  t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS | CBAUD | CIBAUD);
+  t.c_cflag |= CLOCAL | CREAD | BOTHER | (BOTHER << IBSHIFT);
+
+  switch (s.byte_size) {
+    case 5:
+      t.c_cflag |= CS5;
+      break;
+    case 6:
+      t.c_cflag |= CS6;
+      break;
+    case 7:
+      t.c_cflag |= CS7;
+      break;
+    default:
+      t.c_cflag |= CS8;
+      break;
+  }
+  if (s.parity != 0) {
+    t.c_cflag |= PARENB;
+    if (s.parity == 1) t.c_cflag |= PARODD;
+    if (s.parity_check) t.c_iflag |= INPCK;
+  }
+  if (s.stop_bits != 0) t.c_cflag |= CSTOPB;
+  if (s.out_cts_flow || s.rts_control == 2) t.c_cflag |= CRTSCTS;
+  if (s.out_x) t.c_iflag |= IXON;
+  if (s.in_x) t.c_iflag |= IXOFF;
+  if (!s.tx_continue_on_xoff && s.out_x) t.c_iflag |= IXANY;
+  t.c_cc[VSTART] = static_cast<cc_t>(s.xon_char);
+  t.c_cc[VSTOP] = static_cast<cc_t>(s.xoff_char);
+  // Reads return what is there at once; ppoll() does the waiting.
+  t.c_cc[VMIN] = 0;
+  t.c_cc[VTIME] = 0;
+  t.c_ispeed = s.baud_rate;
+  t.c_ospeed = s.baud_rate;
+  if (ioctl_retry(fd, TCSETS2, &t) != 0) return false;
+
+  // DTR and RTS held inactive, as a disabled control line is on Windows.
+  // Devices without modem lines (pseudo-terminals) refuse this; that is fine.
+  int lines = 0;
+  if (s.dtr_control == 0) lines |= TIOCM_DTR;
+  if (s.rts_control == 0) lines |= TIOCM_RTS;
+  if (lines != 0) ioctl(fd, TIOCMBIC, &lines);
+  return true;
+}
+
+bool purge(Handle h, std::uint32_t mask) {
+  // The abort bits have nothing to cut short: no I/O here is asynchronous.
+  const bool rx = (mask & 0x0008) != 0;
+  const bool tx = (mask & 0x0004) != 0;
+  if (!rx && !tx) return true;
+  const long queue = rx && tx ? TCIOFLUSH : (rx ? TCIFLUSH : TCOFLUSH);
+  return ioctl(as_port(h)->fd, TCFLSH, queue) == 0;
+}
+
+// Line errors are reported per read on Linux; there is no latched condition.
+bool clear_error(Handle) {
+  return true;
+}
+
+bool write(Handle h, const std::uint8_t* data, std::uint32_t size, std::uint32_t* written) {
+  const int fd = as_port(h)->fd;
+  std::uint32_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(fd, data + done, size - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      *written = done;
+      return false;
+    }
+    done += static_cast<std::uint32_t>(n);
+  }
+  *written = done;
+  return true;
+}
+
+bool read(Handle h, std::uint8_t* data, std::uint32_t size, std::uint32_t* got) {
+  Port* port = as_port(h);
+  const Timeouts& t = port->timeouts;
+  const std::uint64_t total_ms =
+      static_cast<std::uint64_t>(t.read_total_multiplier) * size + t.read_total_constant;
+  const bool no_limit = total_ms == 0;
+  const std::int64_t deadline = now_ns() + static_cast<std::int64_t>(total_ms) * 1000000;
+
+  std::uint32_t done = 0;
+  bool ok = true;
+  while (done < size) {
+    timespec wait{};
+    if (!no_limit) {
+      const std::int64_t left = deadline - now_ns();
+      if (left <= 0) break;
+      wait = to_timespec(left);
+    }
+    pollfd p{port->fd, POLLIN, 0};
+    const int r = ppoll(&p, 1, no_limit ? nullptr : &wait, nullptr);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+      break;
+    }
+    if (r == 0) continue;  // woke at the deadline; the loop head decides
+    if ((p.revents & POLLIN) == 0) {
+      ok = false;  // hung up or failed with nothing left to read
+      break;
+    }
+    const ssize_t n = ::read(port->fd, data + done, size - done);
+    if (n < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      ok = false;
+      break;
+    }
+    done += static_cast<std::uint32_t>(n);
+  }
+  *got = done;
+  return ok;
+}
+
+void lock_init(Lock& l) {
+  pthread_mutexattr_t attr;
+  pthread_mutexattr_init(&attr);
+  pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
+  pthread_mutex_init(as_mutex(l), &attr);
+  pthread_mutexattr_destroy(&attr);
+}
+void lock_enter(Lock& l) {
+  pthread_mutex_lock(as_mutex(l));
+}
+void lock_leave(Lock& l) {
+  pthread_mutex_unlock(as_mutex(l));
+}
+void lock_delete(Lock& l) {
+  pthread_mutex_destroy(as_mutex(l));
+}
+
+std::int64_t counter_frequency() {
+  return 1000000000;
+}
+std::int64_t counter_value() {
+  return now_ns();
+}
+
+}  // namespace plat

@@ -1,0 +1,117 @@
+#include "port_ops.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "line_settings.h"
+#include "lock_guard.h"
+#include "platform.h"
+#include "purge_masks.h"
+#include "registry.h"
+#include "timeouts.h"
+
+namespace core {
+
+namespace {
+
+ComPort** find_slot(const ComPort* port) {
+  for (ComPort*& slot : ComInfo) {
+    if (slot == port) return &slot;
+  }
+  return nullptr;
+}
+
+// Empties the slot and releases the device and the memory. The locks are the
+// caller's business: a record that failed to open never initialised them.
+void release_record(ComPort** slot) {
+  ComPort* port = *slot;
+  *slot = nullptr;
+  if (port->handle != plat::kInvalidHandle) {
+    plat::purge(port->handle, kPurgeAll);
+    plat::close_device(port->handle);
+  }
+  std::free(port);
+}
+
+// Timeouts, event mask and line settings, stopping at the first refusal; the
+// buffers are purged whatever the settings calls answered.
+bool configure(plat::Handle handle, std::int32_t baud_rate) {
+  const bool ok = plat::set_timeouts(handle, kNoTimeLimit) && plat::set_event_mask(handle, 0) &&
+                  plat::set_line_settings(handle, line_settings_for(baud_rate));
+  plat::purge(handle, kPurgeBuffers);
+  return ok;
+}
+
+}  // namespace
+
+ComPort* open_port(const char* name, std::int32_t baud_rate) {
+  if (name == nullptr) return nullptr;
+  LockGuard registry(registry_lock());
+
+  for (ComPort* live : ComInfo) {
+    if (live != nullptr && std::strcmp(live->name, name) == 0) {
+      close_port(live);
+      break;
+    }
+  }
+
+  ComPort** slot = find_slot(nullptr);
+  if (slot == nullptr) return nullptr;
+
+  auto* port = static_cast<ComPort*>(std::calloc(1, sizeof(ComPort)));
+  if (port == nullptr) return nullptr;
+  *slot = port;
+  std::strncpy(port->name, name, kStoredNameLength);
+  port->handle = plat::kInvalidHandle;
+
+  plat::Handle handle = plat::kInvalidHandle;
+  if (!plat::open_device(name, &handle)) {
+    release_record(slot);
+    return nullptr;
+  }
+  port->handle = handle;
+  if (!configure(handle, baud_rate)) {
+    release_record(slot);
+    return nullptr;
+  }
+
+  plat::lock_init(port->packet_lock);
+  plat::lock_init(port->transaction_lock);
+  port->baud_rate = baud_rate;
+  return port;
+}
+
+bool close_port(ComPort* port) {
+  LockGuard registry(registry_lock());
+  if (port == nullptr) return false;
+  ComPort** slot = find_slot(port);
+  if (slot == nullptr) return false;
+  plat::lock_delete(port->packet_lock);
+  plat::lock_delete(port->transaction_lock);
+  release_record(slot);
+  return true;
+}
+
+bool change_baud_rate(ComPort* port, std::int32_t baud_rate) {
+  if (port == nullptr || port->handle == plat::kInvalidHandle) return false;
+  LockGuard packet(port->packet_lock);
+  plat::purge(port->handle, kPurgeBuffers);
+  plat::LineSettings settings;
+  // Without the current settings there is nothing sound to apply: the change
+  // is refused rather than sent with made-up values.
+  bool accepted = plat::get_line_settings(port->handle, &settings);
+  if (accepted) {
+    settings.baud_rate = static_cast<std::uint32_t>(baud_rate);
+    accepted = plat::set_line_settings(port->handle, settings);
+  }
+  port->baud_rate = baud_rate;
+  return accepted;
+}
+
+bool port_active(const ComPort* port) {
+  if (port == nullptr) return false;
+  plat::LineSettings settings;
+  return plat::get_line_settings(port->handle, &settings);
+}
+
+}  // namespace core

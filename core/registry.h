@@ -1,0 +1,29 @@
+// The table of a library's open ports, its lock, and the counter frequency,
+// with the work done when the library is loaded into and unloaded from a
+// process.
+#pragma once
+
+#include <cstdint>
+
+#include "com_port.h"
+#include "platform.h"
+
+namespace core {
+
+inline constexpr int kPortSlots = 256;
+
+// A port is live exactly while its address stands in a slot.
+extern ComPort* ComInfo[kPortSlots];
+// Counts per second of the performance counter, read once at attach.
+extern std::int64_t sysfreq;
+// Guards every change to ComInfo. Each library defines its own.
+plat::Lock& registry_lock();
+
+// Runs once per load: the lock, the counter frequency, an empty table. A second
+// call before detach does nothing.
+void attach();
+// Runs once per unload: closes every live port in slot order, then deletes
+// the lock. Does nothing unless attached.
+void detach();
+
+}  // namespace core
