@@ -21,14 +21,19 @@ ComPort** find_slot(const ComPort* port) {
   return nullptr;
 }
 
-// Empties the slot and releases the device and the memory. The locks are the
-// caller's business: a record that failed to open never initialised them.
-void release_record(ComPort** slot) {
+// Empties the slot and releases the device, the locks where they were
+// initialised (a record that failed to open never got that far), and the
+// memory.
+void discard(ComPort** slot, bool locks_initialised) {
   ComPort* port = *slot;
   *slot = nullptr;
   if (port->handle != plat::kInvalidHandle) {
     plat::purge(port->handle, kPurgeAll);
     plat::close_device(port->handle);
+  }
+  if (locks_initialised) {
+    plat::lock_delete(port->packet_lock);
+    plat::lock_delete(port->transaction_lock);
   }
   std::free(port);
 }
@@ -66,12 +71,12 @@ ComPort* open_port(const char* name, std::int32_t baud_rate) {
 
   plat::Handle handle = plat::kInvalidHandle;
   if (!plat::open_device(name, &handle)) {
-    release_record(slot);
+    discard(slot, false);
     return nullptr;
   }
   port->handle = handle;
   if (!configure(handle, baud_rate)) {
-    release_record(slot);
+    discard(slot, false);
     return nullptr;
   }
 
@@ -86,9 +91,7 @@ bool close_port(ComPort* port) {
   if (port == nullptr) return false;
   ComPort** slot = find_slot(port);
   if (slot == nullptr) return false;
-  plat::lock_delete(port->packet_lock);
-  plat::lock_delete(port->transaction_lock);
-  release_record(slot);
+  discard(slot, true);
   return true;
 }
 

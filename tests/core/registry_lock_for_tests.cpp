@@ -6,4 +6,6 @@ namespace {
 plat::Lock test_registry_lock;
 }  // namespace
 
-plat::Lock& core::registry_lock() { return test_registry_lock; }
+plat::Lock& core::registry_lock() {
+  return test_registry_lock;
+}
