@@ -267,8 +267,10 @@ bool read(Handle h, std::uint8_t* data, std::uint32_t size, std::uint32_t* got) 
       break;
     }
     const ssize_t n = ::read(port->fd, data + done, size - done);
-    if (n < 0) {
-      if (errno == EINTR || errno == EAGAIN) continue;
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    // Readable yet nothing to read is the end of the line: a hung-up tty.
+    // Waiting on would spin, since poll() keeps reporting it at once.
+    if (n <= 0) {
       ok = false;
       break;
     }

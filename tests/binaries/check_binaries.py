@@ -1,0 +1,135 @@
+#!/usr/bin/python3
+"""Checks the shipped binaries in a dist folder against each library's export list.
+
+Windows DLLs: machine type, imports (KERNEL32 and the C runtime only), exports
+(plain names; on i386 also the decorated stdcall names, both at one address),
+the version resource, and the import library beside each DLL.
+Linux shared objects: the dynamic symbols they define are exactly the exports.
+
+Usage: check_binaries.py --source SOURCE_DIR --dist DIST_DIR (--windows | --linux)
+"""
+import argparse
+import os
+import subprocess
+import sys
+
+# (file, library folder, machine, decorated names)
+DLLS = [
+    ("kovent_x64.dll", "kovent", 0x8664, False),
+    ("kovent_x32.dll", "kovent", 0x014C, True),
+    ("dunmere_x64.dll", "dunmere", 0x8664, False),
+]
+SHARED_OBJECTS = [("libkovent.so", "kovent"), ("libdunmere.so", "dunmere")]
+ALLOWED_IMPORTS = {"kernel32.dll", "msvcrt.dll"}
+VERSION_STRINGS = {"FileVersion": "1.00", "ProductVersion": "1.00"}
+
+
+def read_exports(source, library):
+    """The export list: name -> argument bytes on i386."""
+    out = {}
+    with open(os.path.join(source, library, "exports.txt")) as f:
+        for line in f:
+            line = line.strip()
+            if line and not line.startswith("#"):
+                name, size = line.split()
+                out[name] = int(size)
+    return out
+
+
+class Checker:
+    def __init__(self):
+        self.failures = []
+        self.passed = 0
+
+    def check(self, ok, what):
+        if ok:
+            self.passed += 1
+        else:
+            self.failures.append(what)
+            print("FAIL:", what)
+
+
+def check_dll(c, path, exports, machine, decorated):
+    import pefile
+
+    name = os.path.basename(path)
+    pe = pefile.PE(path)
+    c.check(pe.FILE_HEADER.Machine == machine,
+            f"{name}: machine 0x{pe.FILE_HEADER.Machine:04x}, expected 0x{machine:04x}")
+
+    imports = {e.dll.decode().lower() for e in getattr(pe, "DIRECTORY_ENTRY_IMPORT", [])}
+    c.check(imports == ALLOWED_IMPORTS, f"{name}: imports {sorted(imports)}")
+
+    found = {}
+    for sym in pe.DIRECTORY_ENTRY_EXPORT.symbols:
+        if sym.name:
+            found[sym.name.decode()] = sym.address
+    expected = set(exports)
+    if decorated:
+        expected |= {f"{n}@{size}" for n, size in exports.items()}
+    c.check(set(found) == expected,
+            f"{name}: missing {sorted(expected - set(found))}, extra {sorted(set(found) - expected)}")
+    if decorated:
+        for n, size in exports.items():
+            plain, deco = found.get(n), found.get(f"{n}@{size}")
+            c.check(plain is not None and plain == deco,
+                    f"{name}: {n} and {n}@{size} are not one function")
+
+    fixed = pe.VS_FIXEDFILEINFO[0]
+    for field in ("FileVersion", "ProductVersion"):
+        ms, ls = getattr(fixed, field + "MS"), getattr(fixed, field + "LS")
+        version = (ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF)
+        c.check(version == (1, 0, 0, 0), f"{name}: fixed {field} {version}")
+    tables = {}
+    for info in pe.FileInfo[0]:
+        if info.Key == b"StringFileInfo":
+            for table in info.StringTable:
+                tables[table.LangID.decode()] = {
+                    k.decode(): v.decode() for k, v in table.entries.items()}
+    c.check(list(tables) == ["040904e4"], f"{name}: string blocks {list(tables)}")
+    strings = tables.get("040904e4", {})
+    wanted = dict(VERSION_STRINGS, InternalName=name, OriginalFilename=name)
+    for key, value in wanted.items():
+        c.check(strings.get(key) == value, f"{name}: {key} is {strings.get(key)!r}, expected {value!r}")
+
+    implib = os.path.join(os.path.dirname(path), "lib" + name + ".a")
+    c.check(os.path.isfile(implib), f"{name}: import library {os.path.basename(implib)} missing")
+
+
+def check_shared_object(c, path, exports):
+    name = os.path.basename(path)
+    out = subprocess.run(["nm", "-D", "--defined-only", path], check=True,
+                         capture_output=True, text=True).stdout
+    symbols = {line.split()[-1] for line in out.splitlines() if line.strip()}
+    c.check(symbols == set(exports),
+            f"{name}: missing {sorted(set(exports) - symbols)}, extra {sorted(symbols - set(exports))}")
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("--source", required=True)
+    p.add_argument("--dist", required=True)
+    mode = p.add_mutually_exclusive_group(required=True)
+    mode.add_argument("--windows", action="store_true")
+    mode.add_argument("--linux", action="store_true")
+    args = p.parse_args()
+
+    c = Checker()
+    if args.windows:
+        for file, library, machine, decorated in DLLS:
+            path = os.path.join(args.dist, file)
+            c.check(os.path.isfile(path), f"{file} missing from {args.dist}")
+            if os.path.isfile(path):
+                check_dll(c, path, read_exports(args.source, library), machine, decorated)
+    else:
+        for file, library in SHARED_OBJECTS:
+            path = os.path.join(args.dist, file)
+            c.check(os.path.isfile(path), f"{file} missing from {args.dist}")
+            if os.path.isfile(path):
+                check_shared_object(c, path, read_exports(args.source, library))
+    print(f"{c.passed} passed, {len(c.failures)} failed")
+    return 1 if c.failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
