@@ -70,6 +70,94 @@ DUNMERE_API bool DUNMERE_CALL B3M_Active(ComPort* port);
 /* A monotonic clock in milliseconds, with a fractional part. */
 DUNMERE_API double DUNMERE_CALL GetQueryPerformanceCounter(void);
 
+/*
+ * Packets and transactions. Each takes the port first and the status word
+ * last (may be null). Argument checks run first, in the order each lists; the
+ * first that fails replaces the word with its one flag and nothing is sent.
+ * Past the checks the word only gains bits: the servo's status byte (low eight
+ * bits) and, on success, possibly Timeout as a late-reply mark. A failed OS
+ * write leaves PortError alone. Buffers, sources and destinations are used
+ * during the call only; a null one where bytes are needed gives PortError.
+ *
+ * A budget is the milliseconds a receive may take from its start to the last
+ * byte of the reply; 0 or less fails at once with Timeout.
+ */
+
+/* Sends one command packet: size (length + 5), command, 0x80, ID, the payload
+ * (0 to 250 bytes), and the low eight bits of the sum of all those bytes.
+ * Input already waiting is discarded first. Checks: NullHandle; port not
+ * open, PortError; length out of range, LengthError; null payload with a
+ * length above 0, PortError. True if every byte was written; a short write is
+ * false with no bit. Unlike every other operation this one does not clear the
+ * word: on success it is left as the caller had it. */
+DUNMERE_API bool DUNMERE_CALL B3M_TxPacket(ComPort* port, uint8_t id, uint8_t command,
+                                           const uint8_t* payload, int32_t length,
+                                           uint16_t* status);
+
+/* Receives one reply into buffer: size S, command + 0x80, status, ID, S - 5
+ * data bytes, additive checksum. received (may be null) gets the bytes read,
+ * also on failure. Checks: NullHandle; port not open or null buffer,
+ * PortError; size 0 or less, HeaderError. Fails with Timeout (too few bytes
+ * in time), HeaderError (S of 255, below 5 or above size; the rest is left
+ * unread) or ChecksumError. */
+DUNMERE_API bool DUNMERE_CALL B3M_RxPacket(ComPort* port, uint8_t* buffer, int32_t size,
+                                           int32_t* received, int32_t budget_ms, uint16_t* status);
+
+/* Reads length (0 to 247) bytes of servo memory from address into destination,
+ * in the order the servo sent them. Checks: NullHandle; PortError; ID 255,
+ * BroadcastRead; length, LengthError; null destination, PortError. The reply
+ * is checked for the ID (IdMismatch), then its length (LengthError), then its
+ * command (HeaderError); destination is written only on success. */
+DUNMERE_API bool DUNMERE_CALL B3M_ReadBlockData(ComPort* port, uint8_t id, uint8_t address,
+                                                uint8_t* destination, int32_t length,
+                                                int32_t budget_ms, uint16_t* status);
+/* A read of 2 bytes, low byte first as the servo keeps them. */
+DUNMERE_API bool DUNMERE_CALL B3M_ReadWordData(ComPort* port, uint8_t id, uint8_t address,
+                                               uint8_t* destination, int32_t budget_ms,
+                                               uint16_t* status);
+/* A read of 1 byte. */
+DUNMERE_API bool DUNMERE_CALL B3M_ReadByteData(ComPort* port, uint8_t id, uint8_t address,
+                                               uint8_t* destination, int32_t budget_ms,
+                                               uint16_t* status);
+
+/* Writes length bytes from source to servo memory at address; address plus
+ * length may not pass 247. Checks: NullHandle; PortError; length below 0 or
+ * too long, LengthError; null source, PortError. ID 255 writes every servo
+ * and returns once the packet is written; any other ID must answer with a
+ * 5-byte reply (else LengthError) of its own (else IdMismatch) to the write
+ * (else HeaderError). */
+DUNMERE_API bool DUNMERE_CALL B3M_WriteBlockData(ComPort* port, uint8_t id, uint8_t address,
+                                                 const uint8_t* source, int32_t length,
+                                                 int32_t budget_ms, uint16_t* status);
+/* A write of the value's two bytes, low byte first. */
+DUNMERE_API bool DUNMERE_CALL B3M_WriteWordData(ComPort* port, uint8_t id, uint8_t address,
+                                                uint16_t value, int32_t budget_ms,
+                                                uint16_t* status);
+/* A write of one byte. */
+DUNMERE_API bool DUNMERE_CALL B3M_WriteByteData(ComPort* port, uint8_t id, uint8_t address,
+                                                uint8_t value, int32_t budget_ms, uint16_t* status);
+
+/* A read of one byte from address 0, whose result and bits are the ping's:
+ * true if servo id answers in time. ID 255 gives BroadcastRead. */
+DUNMERE_API bool DUNMERE_CALL B3M_Ping(ComPort* port, uint8_t id, int32_t budget_ms,
+                                       uint16_t* status);
+
+/* Writes several servos with one packet laid out by the host: its first byte
+ * is the packet's ID (usually 255), the rest (3 to 250 bytes) the write
+ * command's payload. Nothing is read. The word is cleared first. Checks:
+ * NullHandle; PortError; a length of 3 or less, LengthError; null payload,
+ * PortError; a length above 251, LengthError. True once every byte is
+ * written. */
+DUNMERE_API bool DUNMERE_CALL B3M_WriteSyncData(ComPort* port, const uint8_t* payload,
+                                                int32_t length, uint16_t* status);
+
+/* The milliseconds that count bytes take on the line at the port's baud rate,
+ * ten bits a byte, cut toward zero (12 bytes at 300 baud: 400). Takes no lock.
+ * 0 for a null port or a stored rate of 0 or less, which a refused rate change
+ * leaves behind; as a budget, 0 fails a receive at once. A result too large
+ * for 32 bits is given as UINT32_MAX. */
+DUNMERE_API uint32_t DUNMERE_CALL B3M_CalcTimeout(ComPort* port, uint32_t count);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,0 +1,55 @@
+// Reads a block of servo memory: one read command, one reply.
+#include <algorithm>
+#include <cstdint>
+
+#include "b3m_packet.h"
+#include "dunmere.h"
+#include "lock_guard.h"
+#include "port_check.h"
+#include "status.h"
+
+using namespace dunmere;
+
+namespace {
+
+// The longest read a servo is asked for; its 252-byte reply fits both the
+// size byte and the reply buffer.
+constexpr std::int32_t kMaxReadLength = 247;
+
+}  // namespace
+
+extern "C" bool DUNMERE_CALL B3M_ReadBlockData(ComPort* port, std::uint8_t id, std::uint8_t address,
+                                               std::uint8_t* destination, std::int32_t length,
+                                               std::int32_t budget_ms, std::uint16_t* word) {
+  core::Status status(word);
+  if (!core::check_port(port, status)) return false;
+  if (id == kBroadcastId) return status.reject(core::kBroadcastRead);
+  if (length < 0 || length > kMaxReadLength) return status.reject(core::kLengthError);
+  if (destination == nullptr && length > 0) return status.reject(core::kPortError);
+
+  core::LockGuard transaction(port->transaction_lock);
+  status.clear();
+  const std::uint8_t request[] = {address, static_cast<std::uint8_t>(length)};
+  if (!B3M_TxPacket(port, id, kCommandRead, request, sizeof request, word)) return false;
+
+  std::uint8_t reply[kBufferBytes];
+  std::int32_t received = 0;
+  if (!B3M_RxPacket(port, reply, sizeof reply, &received, budget_ms, word)) return false;
+  // Checked in this order, ID, length, command: the first that fails is the
+  // one reported.
+  if (reply[kIdOffset] != id) {
+    status.add(core::kIdMismatch);
+    return false;
+  }
+  if (received != length + kFrameBytes) {
+    status.add(core::kLengthError);
+    return false;
+  }
+  if (reply[kCommandOffset] != reply_to(kCommandRead)) {
+    status.add(core::kHeaderError);
+    return false;
+  }
+  // Only now: a failed read leaves the caller's destination as it was.
+  if (length > 0) std::copy_n(reply + kDataOffset, length, destination);
+  return true;
+}

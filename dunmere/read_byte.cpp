@@ -1,0 +1,10 @@
+// Reads one byte of servo memory: a block read of one byte.
+#include <cstdint>
+
+#include "dunmere.h"
+
+extern "C" bool DUNMERE_CALL B3M_ReadByteData(ComPort* port, std::uint8_t id, std::uint8_t address,
+                                              std::uint8_t* destination, std::int32_t budget_ms,
+                                              std::uint16_t* status) {
+  return B3M_ReadBlockData(port, id, address, destination, 1, budget_ms, status);
+}

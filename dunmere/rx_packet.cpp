@@ -1,0 +1,57 @@
+// Receives one reply packet and checks its size byte and checksum.
+#include <cstdint>
+
+#include "b3m_packet.h"
+#include "deadline_read.h"
+#include "dunmere.h"
+#include "lock_guard.h"
+#include "port_check.h"
+#include "status.h"
+
+using namespace dunmere;
+
+namespace {
+
+// The size byte must describe at least a frame and fit the caller's buffer;
+// no reply is ever 255 bytes long.
+bool size_is_sound(std::uint8_t size, std::int32_t buffer_size) {
+  return size != 0xFF && size >= kFrameBytes && size <= buffer_size;
+}
+
+bool receive(std::uint8_t* buffer, std::int32_t size, core::DeadlineRead& read,
+             core::Status& status) {
+  if (!read.first_part(buffer, 1)) return false;
+  const std::uint8_t total = buffer[kSizeOffset];
+  if (!size_is_sound(total, size)) {
+    status.add(core::kHeaderError);
+    return false;
+  }
+  // rest() may add the late mark before the status byte is added; both only
+  // OR bits into the word, so the order does not show.
+  if (!read.rest(buffer + 1, total - 1u)) return false;
+  status.add(buffer[kStatusOffset]);
+  if (checksum(buffer, total - 1u) != buffer[total - 1]) {
+    status.add(core::kChecksumError);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" bool DUNMERE_CALL B3M_RxPacket(ComPort* port, std::uint8_t* buffer, std::int32_t size,
+                                          std::int32_t* received, std::int32_t budget_ms,
+                                          std::uint16_t* word) {
+  core::Status status(word);
+  if (!core::check_port(port, status)) return false;
+  if (buffer == nullptr) return status.reject(core::kPortError);
+  if (size <= 0) return status.reject(core::kHeaderError);
+
+  core::LockGuard packet(port->packet_lock);
+  if (received != nullptr) *received = 0;
+  status.clear();
+  core::DeadlineRead read(*port, budget_ms, status);
+  const bool ok = receive(buffer, size, read, status);
+  if (received != nullptr) *received = read.received();
+  return ok;
+}

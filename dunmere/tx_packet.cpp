@@ -1,0 +1,46 @@
+// Frames one command packet and writes it.
+#include <algorithm>
+#include <cstdint>
+
+#include "b3m_packet.h"
+#include "dunmere.h"
+#include "lock_guard.h"
+#include "port_check.h"
+#include "purge_masks.h"
+#include "status.h"
+
+using namespace dunmere;
+
+extern "C" bool DUNMERE_CALL B3M_TxPacket(ComPort* port, std::uint8_t id, std::uint8_t command,
+                                          const std::uint8_t* payload, std::int32_t length,
+                                          std::uint16_t* word) {
+  core::Status status(word);
+  if (!core::check_port(port, status)) return false;
+  if (length < 0 || length > kMaxPayload) return status.reject(core::kLengthError);
+  if (payload == nullptr && length > 0) return status.reject(core::kPortError);
+
+  core::LockGuard packet(port->packet_lock);
+  // The word is deliberately left alone here: a transaction has cleared it
+  // already, and a raw send keeps what its caller had in it.
+  std::uint8_t packet_bytes[kBufferBytes];
+  const std::int32_t total = length + kFrameBytes;
+  packet_bytes[kSizeOffset] = static_cast<std::uint8_t>(total);
+  packet_bytes[kCommandOffset] = command;
+  packet_bytes[kOptionOffset] = kOption;
+  packet_bytes[kIdOffset] = id;
+  if (length > 0) std::copy_n(payload, length, packet_bytes + kDataOffset);
+  const std::size_t checksum_at = kDataOffset + static_cast<std::size_t>(length);
+  packet_bytes[checksum_at] = checksum(packet_bytes, checksum_at);
+
+  // Only input is dropped: a reply to this packet cannot have begun yet, and
+  // whatever is waiting belongs to an earlier exchange.
+  plat::clear_error(port->handle);
+  plat::purge(port->handle, core::kPurgeInput);
+
+  std::uint32_t written = 0;
+  if (!plat::write(port->handle, packet_bytes, static_cast<std::uint32_t>(total), &written)) {
+    status.replace(core::kPortError);
+    return false;
+  }
+  return written == static_cast<std::uint32_t>(total);
+}
