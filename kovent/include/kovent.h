@@ -70,6 +70,82 @@ KOVENT_API bool KOVENT_CALL RS_Active(ComPort* port);
 /* A monotonic clock in milliseconds, with a fractional part. */
 KOVENT_API double KOVENT_CALL GetQueryPerformanceCounter(void);
 
+/*
+ * Packets and transactions. Each takes the port first and the status word
+ * last (may be null). Argument checks run first, in the order each lists;
+ * the first that fails replaces the word with its one flag and nothing is
+ * sent. Once the checks pass the word is set to 0 and only gains bits: the
+ * servo's flags byte (low eight bits), and on success possibly Timeout as a
+ * late-reply mark. A failed OS write leaves PortError alone. The buffer, source
+ * and destination pointers are used during the call only.
+ *
+ * Budgets are the milliseconds a receive may take from its start to the last
+ * byte of the reply; 0 or less fails at once with Timeout.
+ */
+
+/* Sends one command packet: FA AF, ID, flag, the payload (3 to 180 bytes),
+ * XOR checksum of ID, flag and payload. Input already waiting is discarded
+ * first. Checks: NullHandle; port not open, PortError; length out of range,
+ * LengthError; null payload, PortError. True if every byte was written; a
+ * short write is false with no bit. */
+KOVENT_API bool KOVENT_CALL RS_TxPacket(ComPort* port, uint8_t id, uint8_t flag,
+                                        const uint8_t* payload, int32_t length, uint16_t* status);
+
+/* Receives one return packet into buffer (FD DF, ID, flags, address, length L,
+ * count, L data bytes, checksum; L + 8 bytes in all). received (may be null)
+ * gets the bytes read, also on failure. Checks: NullHandle; port not open or
+ * null buffer, PortError; size below 6, HeaderError. Fails with Timeout (too
+ * few bytes in time), HeaderError (bad header, ID 255, or more than size
+ * bytes announced) or ChecksumError. */
+KOVENT_API bool KOVENT_CALL RS_RxPacket(ComPort* port, uint8_t* buffer, int32_t size,
+                                        int32_t* received, int32_t budget_ms, uint16_t* status);
+
+/* Reads length (1 to 180) bytes of servo memory from address into
+ * destination. Checks: NullHandle; PortError; ID 255, BroadcastRead; length,
+ * LengthError; null destination, PortError. A reply from another ID adds
+ * IdMismatch, one of the wrong length LengthError; destination is then left
+ * untouched. */
+KOVENT_API bool KOVENT_CALL RS_ReadBlockData(ComPort* port, uint8_t id, uint8_t address,
+                                             uint8_t* destination, int32_t length,
+                                             int32_t budget_ms, uint16_t* status);
+/* A block read of 2 bytes, copied in the order the servo sent them (low byte
+ * first). */
+KOVENT_API bool KOVENT_CALL RS_ReadWordData(ComPort* port, uint8_t id, uint8_t address,
+                                            uint8_t* destination, int32_t budget_ms,
+                                            uint16_t* status);
+/* A block read of 1 byte. */
+KOVENT_API bool KOVENT_CALL RS_ReadByteData(ComPort* port, uint8_t id, uint8_t address,
+                                            uint8_t* destination, int32_t budget_ms,
+                                            uint16_t* status);
+
+/* Writes length bytes from source to servo memory at address. Lengths 1 to
+ * 177 fit in one packet; 178 to 180 pass the checks but are refused by the
+ * send with LengthError; others give LengthError at once. A null source gives
+ * PortError. ID 255 writes every servo and returns once the packet is written;
+ * any other ID must answer with a 26-byte reply (else LengthError) from itself
+ * (else IdMismatch). */
+KOVENT_API bool KOVENT_CALL RS_WriteBlockData(ComPort* port, uint8_t id, uint8_t address,
+                                              const uint8_t* source, int32_t length,
+                                              int32_t budget_ms, uint16_t* status);
+/* A block write of the value's two bytes, low byte first. */
+KOVENT_API bool KOVENT_CALL RS_WriteWordData(ComPort* port, uint8_t id, uint8_t address,
+                                             uint16_t value, int32_t budget_ms, uint16_t* status);
+/* A block write of one byte. */
+KOVENT_API bool KOVENT_CALL RS_WriteByteData(ComPort* port, uint8_t id, uint8_t address,
+                                             uint8_t value, int32_t budget_ms, uint16_t* status);
+
+/* True if servo id answers with a 26-byte reply of its own. A reply from
+ * another ID or of another length is false with no bit added. */
+KOVENT_API bool KOVENT_CALL RS_Ping(ComPort* port, uint8_t id, int32_t budget_ms, uint16_t* status);
+
+/* Sends a payload laid out by the host (address, length of one servo's part,
+ * number of servos, then the parts) to ID 0 with flag 0; nothing is read.
+ * Checks: NullHandle; PortError; a length below 3 or above 180, LengthError;
+ * null payload, PortError; the payload's length byte times its count byte,
+ * plus 3, not equal to the length, LengthError. */
+KOVENT_API bool KOVENT_CALL RS_WriteSyncData(ComPort* port, const uint8_t* payload, int32_t length,
+                                             uint16_t* status);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,0 +1,61 @@
+// RS_TxPacket: frames one command packet and writes it.
+#include <algorithm>
+#include <cstdint>
+
+#include "com_port.h"
+#include "kovent.h"
+#include "lock_guard.h"
+#include "platform.h"
+#include "port_check.h"
+#include "purge_masks.h"
+#include "rs_packet.h"
+#include "status.h"
+
+namespace kovent {
+namespace {
+
+// XOR of ID, flag and every payload byte: everything after the header.
+std::uint8_t checksum_of(const std::uint8_t* packet, std::int32_t payload_length) {
+  std::uint8_t sum = 0;
+  for (std::int32_t i = 2; i < 4 + payload_length; ++i) sum ^= packet[i];
+  return sum;
+}
+
+}  // namespace
+}  // namespace kovent
+
+extern "C" bool KOVENT_CALL RS_TxPacket(ComPort* port, std::uint8_t id, std::uint8_t flag,
+                                        const std::uint8_t* payload, std::int32_t length,
+                                        std::uint16_t* status_word) {
+  core::Status status(status_word);
+  if (!core::check_port(port, status)) return false;
+  if (length < kovent::kMinPayload || length > kovent::kMaxPayload)
+    return status.reject(core::kLengthError);
+  // Every valid length needs payload bytes; a null pointer is refused like a
+  // null receive buffer rather than read.
+  if (payload == nullptr) return status.reject(core::kPortError);
+
+  core::LockGuard lock(port->packet_lock);
+  status.clear();
+
+  std::uint8_t packet[kovent::kCommandBufferSize];
+  packet[0] = kovent::kCommandHeader0;
+  packet[1] = kovent::kCommandHeader1;
+  packet[2] = id;
+  packet[3] = flag;
+  std::copy_n(payload, length, packet + 4);
+  packet[4 + length] = kovent::checksum_of(packet, length);
+  const auto size = static_cast<std::uint32_t>(length + kovent::kCommandOverhead);
+
+  // An error condition left by an earlier failure would block the write, and
+  // anything still waiting in the input belongs to no reply of this packet.
+  plat::clear_error(port->handle);
+  plat::purge(port->handle, core::kPurgeInputAndAbort);
+
+  std::uint32_t written = 0;
+  if (!plat::write(port->handle, packet, size, &written)) {
+    status.replace(core::kPortError);
+    return false;
+  }
+  return written == size;
+}
