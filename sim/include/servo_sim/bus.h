@@ -1,0 +1,83 @@
+// A virtual servo bus: one or more servos of one protocol answering on a
+// pseudo-terminal, so that a host library can be exercised without hardware.
+//
+//   servo_sim::Bus bus(servo_sim::Protocol::kRs);
+//   bus.add_servo(1);
+//   bus.set_memory(1, 0x2A, {0x34, 0x12});
+//   bus.start();                       // hosts open bus.device_path()
+//   ...
+//   bus.stop();
+//
+// Every call is safe from any thread while the bus runs; the servos answer on
+// the bus's own thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "servo_sim/fault.h"
+
+namespace servo_sim {
+
+enum class Protocol { kRs, kB3m };
+
+// Handed every packet the servos took in and every reply they sent, on the
+// bus's thread. Garbage that never formed a packet is not reported.
+using Trace = std::function<void(bool from_host, std::span<const std::uint8_t> bytes)>;
+
+class Bus {
+ public:
+  explicit Bus(Protocol protocol);
+  ~Bus();  // stops the bus if it runs
+  Bus(const Bus&) = delete;
+  Bus& operator=(const Bus&) = delete;
+
+  Protocol protocol() const;
+
+  // A servo with all 256 bytes of memory zero and no fault. IDs 0 to 254;
+  // 255 addresses every servo and cannot be one. Adding an ID twice keeps the
+  // first servo. Throws std::invalid_argument for 255.
+  void add_servo(std::uint8_t id);
+  bool has_servo(std::uint8_t id) const;
+  std::vector<std::uint8_t> servo_ids() const;
+
+  // Memory beyond address 255 does not exist: bytes past it are dropped, and
+  // reads stop there. Both throw std::out_of_range for an unknown ID.
+  void set_memory(std::uint8_t id, std::uint8_t address, std::span<const std::uint8_t> bytes);
+  void set_memory(std::uint8_t id, std::uint8_t address, std::initializer_list<std::uint8_t> bytes);
+  std::vector<std::uint8_t> memory(std::uint8_t id, std::uint8_t address, std::size_t length) const;
+
+  // Takes effect from the next packet on. Throws std::out_of_range for an
+  // unknown ID.
+  void set_fault(std::uint8_t id, const Fault& fault);
+  Fault fault(std::uint8_t id) const;
+
+  // Valid packets that addressed this servo, by its ID, by broadcast or as one
+  // part of a multi-servo write. Throws std::out_of_range for an unknown ID.
+  std::uint64_t packets_received(std::uint8_t id) const;
+
+  // Set before start().
+  void set_trace(Trace trace);
+
+  // Opens the pseudo-terminal and starts answering. With a link path, a
+  // symbolic link there points at the device (an existing link is replaced;
+  // any other file there is an error). Throws std::system_error on failure.
+  void start(const std::string& link_path = "");
+  // The device a host opens, e.g. "/dev/pts/3"; empty before start().
+  std::string device_path() const;
+  bool running() const;
+  // Stops answering, closes the pseudo-terminal and removes the link.
+  void stop();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace servo_sim
