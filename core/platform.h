@@ -46,6 +46,8 @@ struct LineSettings {
   char error_char = 0;
   char eof_char = 0;
   char evt_char = 0;
+
+  bool operator==(const LineSettings&) const = default;
 };
 
 // Win32 COMMTIMEOUTS. With only read_total_constant = T non-zero a read returns

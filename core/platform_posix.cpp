@@ -31,8 +31,9 @@ struct Port {
   Timeouts timeouts;
 };
 
+// Handles are Port addresses here; kInvalidHandle is never one.
 Port* as_port(Handle h) {
-  return reinterpret_cast<Port*>(h);
+  return reinterpret_cast<Port*>(h);  // NOLINT(performance-no-int-to-ptr)
 }
 
 std::int64_t now_ns() {

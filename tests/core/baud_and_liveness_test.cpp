@@ -1,6 +1,4 @@
 // Baud-rate changes, the liveness query and the clock over the scripted line.
-#include <cstring>
-
 #include "clock.h"
 #include "port_ops.h"
 #include "scripted_fixture.h"
@@ -30,7 +28,7 @@ TEST_F(OpenPort, BaudRateChangeKeepsEveryOtherSetting) {
   EXPECT_EQ(expected.baud_rate, 9600u);
   EXPECT_EQ(sets[0].settings.baud_rate, 1000000u);
   expected.baud_rate = 1000000;
-  EXPECT_EQ(std::memcmp(&sets[0].settings, &expected, sizeof expected), 0);
+  EXPECT_TRUE(sets[0].settings == expected);
 }
 
 TEST_F(OpenPort, RefusedBaudRateIsStillStored) {

@@ -202,7 +202,9 @@ TEST_F(PortOpen, CloseAnswersOnceForALivePortAndNeverDereferencesStrangers) {
   EXPECT_FALSE(core::close_port(port));
   EXPECT_FALSE(core::close_port(nullptr));
   // An address that never came from open is only compared, never read.
-  EXPECT_FALSE(core::close_port(reinterpret_cast<ComPort*>(static_cast<std::uintptr_t>(0x10))));
+  auto* stranger =
+      reinterpret_cast<ComPort*>(std::uintptr_t{0x10});  // NOLINT(performance-no-int-to-ptr)
+  EXPECT_FALSE(core::close_port(stranger));
   EXPECT_TRUE(scripted::events().empty());
 }
 

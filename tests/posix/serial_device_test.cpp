@@ -61,8 +61,8 @@ TEST_F(Device, LineIsRawBothWays) {
   EXPECT_TRUE(pty_.receive(50).empty());
 
   std::uint32_t written = 0;
-  ASSERT_TRUE(plat::write(handle_, special.data(), static_cast<std::uint32_t>(special.size()),
-                          &written));
+  ASSERT_TRUE(
+      plat::write(handle_, special.data(), static_cast<std::uint32_t>(special.size()), &written));
   EXPECT_EQ(written, special.size());
   EXPECT_EQ(pty_.receive(500), special);
 }

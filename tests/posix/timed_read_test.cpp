@@ -24,8 +24,9 @@ double ms_since(Clock::time_point start) {
 double thread_cpu_ms() {
   rusage u;
   getrusage(RUSAGE_THREAD, &u);
-  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 +
-         (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+  const auto us =
+      (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000000LL + u.ru_utime.tv_usec + u.ru_stime.tv_usec;
+  return static_cast<double>(us) / 1000.0;
 }
 
 class TimedRead : public ::testing::Test {
