@@ -1,0 +1,36 @@
+// What the servo-sim command is told on its command line.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "servo_sim/bus.h"
+
+namespace servo_sim::tool {
+
+struct MemoryPreset {
+  std::uint8_t id = 0;
+  std::uint8_t address = 0;
+  std::vector<std::uint8_t> bytes;
+};
+
+struct Options {
+  bool help = false;
+  Protocol protocol = Protocol::kRs;
+  std::vector<std::uint8_t> ids;
+  std::map<std::uint8_t, Fault> faults;
+  std::vector<MemoryPreset> memory;
+  std::string link;
+  bool until_eof = false;
+  bool verbose = false;
+};
+
+// The options, or the message that tells the user what is wrong.
+std::variant<Options, std::string> parse_command_line(int argc, const char* const* argv);
+
+extern const char kUsage[];
+
+}  // namespace servo_sim::tool
