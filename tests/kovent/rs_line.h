@@ -1,0 +1,66 @@
+// An open RS port on the scripted line, and the packets a servo sends back.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+
+#include "kovent.h"
+#include "scripted_fixture.h"
+
+// XOR of everything after the two header bytes and before the checksum.
+inline std::uint8_t xor_of(const Bytes& packet) {
+  std::uint8_t sum = 0;
+  for (std::size_t i = 2; i + 1 < packet.size(); ++i) sum ^= packet[i];
+  return sum;
+}
+
+// A well-formed return packet carrying `data` from `address` of servo `id`.
+inline Bytes return_packet(std::uint8_t id, std::uint8_t flags, std::uint8_t address,
+                           const Bytes& data) {
+  Bytes p = {0xFD, 0xDF, id, flags, address, static_cast<std::uint8_t>(data.size()), 1};
+  p.insert(p.end(), data.begin(), data.end());
+  p.push_back(0);
+  p.back() = xor_of(p);
+  return p;
+}
+
+// The 26-byte acknowledgement a servo sends for a write or a ping.
+inline Bytes acknowledgement(std::uint8_t id, std::uint8_t flags = 0) {
+  return return_packet(id, flags, 0, Bytes(18, 0));
+}
+
+// The servo answers every packet written with `reply`, `after_ms` later.
+inline void answer_with(Bytes reply, double after_ms = 1) {
+  scripted::on_write(
+      [reply = std::move(reply), after_ms](const Bytes&) { scripted::reply(reply, after_ms); });
+}
+
+// The header of `reply` `header_after_ms` after each packet written, the rest
+// `rest_after_ms` after it.
+inline void answer_in_two_parts(Bytes reply, double header_after_ms, double rest_after_ms) {
+  scripted::on_write([reply = std::move(reply), header_after_ms, rest_after_ms](const Bytes&) {
+    scripted::reply(Bytes(reply.begin(), reply.begin() + 6), header_after_ms);
+    scripted::reply(Bytes(reply.begin() + 6, reply.end()), rest_after_ms);
+  });
+}
+
+class RsLine : public ScriptedLine {
+ protected:
+  void SetUp() override {
+    ScriptedLine::SetUp();
+    port_ = RS_OpenPort("COM3", 115200);
+    ASSERT_NE(port_, nullptr);
+    scripted::clear_events();
+  }
+
+  // The servo answers every packet written with `reply`, `after_ms` later.
+  static void answer_with(Bytes reply, double after_ms = 1) {
+    scripted::on_write(
+        [reply = std::move(reply), after_ms](const Bytes&) { scripted::reply(reply, after_ms); });
+  }
+  static std::size_t reads() { return scripted::events_of(scripted::Call::kRead).size(); }
+
+  ComPort* port_ = nullptr;
+  // Starts as something no operation reports, so every test sees the word set.
+  std::uint16_t status_ = 0xFFFF;
+};
