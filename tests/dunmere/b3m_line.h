@@ -1,0 +1,61 @@
+// An open B3M port on the scripted line, and the packets a servo sends back.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+
+#include "dunmere.h"
+#include "scripted_fixture.h"
+
+// The low eight bits of the sum of every byte but the last.
+inline std::uint8_t sum_of(const Bytes& packet) {
+  std::uint8_t sum = 0;
+  for (std::size_t i = 0; i + 1 < packet.size(); ++i)
+    sum = static_cast<std::uint8_t>(sum + packet[i]);
+  return sum;
+}
+
+// Sets a packet's size byte and checksum from its length and contents.
+inline Bytes framed(Bytes packet) {
+  packet.front() = static_cast<std::uint8_t>(packet.size());
+  packet.back() = sum_of(packet);
+  return packet;
+}
+
+// A well-formed reply of servo `id` to `command` (0x03 read, 0x04 write).
+inline Bytes reply_packet(std::uint8_t command, std::uint8_t id, const Bytes& data = {},
+                          std::uint8_t servo_status = 0) {
+  Bytes p = {0, static_cast<std::uint8_t>(command + 0x80), servo_status, id};
+  p.insert(p.end(), data.begin(), data.end());
+  p.push_back(0);
+  return framed(p);
+}
+
+// The command packet the library is expected to send.
+inline Bytes command_packet(std::uint8_t command, std::uint8_t id, const Bytes& payload) {
+  Bytes p = {0, command, 0x80, id};
+  p.insert(p.end(), payload.begin(), payload.end());
+  p.push_back(0);
+  return framed(p);
+}
+
+class B3mLine : public ScriptedLine {
+ protected:
+  void SetUp() override {
+    ScriptedLine::SetUp();
+    port_ = B3M_OpenPort("COM5", 115200);
+    ASSERT_NE(port_, nullptr);
+    scripted::clear_events();
+  }
+
+  // The servo answers every packet written with `reply`, `after_ms` later.
+  static void answer_with(Bytes reply, double after_ms = 1) {
+    scripted::on_write(
+        [reply = std::move(reply), after_ms](const Bytes&) { scripted::reply(reply, after_ms); });
+  }
+  static std::size_t reads() { return scripted::events_of(scripted::Call::kRead).size(); }
+
+  ComPort* port_ = nullptr;
+  // Starts as something no operation reports, so every test sees the word set.
+  std::uint16_t status_ = 0xFFFF;
+};
