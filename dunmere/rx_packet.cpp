@@ -48,10 +48,10 @@ extern "C" bool DUNMERE_CALL B3M_RxPacket(ComPort* port, std::uint8_t* buffer, s
   if (size <= 0) return status.reject(core::kHeaderError);
 
   core::LockGuard packet(port->packet_lock);
-  if (received != nullptr) *received = 0;
   status.clear();
   core::DeadlineRead read(*port, budget_ms, status);
   const bool ok = receive(buffer, size, read, status);
+  // Also on failure: a host may want to see how much of a reply came.
   if (received != nullptr) *received = read.received();
   return ok;
 }

@@ -32,8 +32,8 @@ extern "C" bool DUNMERE_CALL B3M_TxPacket(ComPort* port, std::uint8_t id, std::u
   const std::size_t checksum_at = kDataOffset + static_cast<std::size_t>(length);
   packet_bytes[checksum_at] = checksum(packet_bytes, checksum_at);
 
-  // Only input is dropped: a reply to this packet cannot have begun yet, and
-  // whatever is waiting belongs to an earlier exchange.
+  // Whatever waits in the input answers an earlier exchange and must not be
+  // taken for this packet's reply. Output is left alone.
   plat::clear_error(port->handle);
   plat::purge(port->handle, core::kPurgeInput);
 
