@@ -74,10 +74,11 @@ DUNMERE_API double DUNMERE_CALL GetQueryPerformanceCounter(void);
  * Packets and transactions. Each takes the port first and the status word
  * last (may be null). Argument checks run first, in the order each lists; the
  * first that fails replaces the word with its one flag and nothing is sent.
- * Past the checks the word only gains bits: the servo's status byte (low eight
- * bits) and, on success, possibly Timeout as a late-reply mark. A failed OS
- * write leaves PortError alone. Buffers, sources and destinations are used
- * during the call only; a null one where bytes are needed gives PortError.
+ * Past the checks the word is set to 0 (B3M_TxPacket excepted) and then only
+ * gains bits: the servo's status byte (low eight bits) and, on success,
+ * possibly Timeout as a late-reply mark. A failed OS write leaves PortError
+ * alone. Buffers, sources and destinations are used during the call only; a
+ * null one where bytes are needed gives PortError.
  *
  * A budget is the milliseconds a receive may take from its start to the last
  * byte of the reply; 0 or less fails at once with Timeout.
@@ -143,11 +144,10 @@ DUNMERE_API bool DUNMERE_CALL B3M_Ping(ComPort* port, uint8_t id, int32_t budget
                                        uint16_t* status);
 
 /* Writes several servos with one packet laid out by the host: its first byte
- * is the packet's ID (usually 255), the rest (3 to 250 bytes) the write
- * command's payload. Nothing is read. The word is cleared first. Checks:
- * NullHandle; PortError; a length of 3 or less, LengthError; null payload,
- * PortError; a length above 251, LengthError. True once every byte is
- * written. */
+ * is the packet's ID, the rest (3 to 250 bytes) the write command's payload.
+ * Nothing is read. The word is cleared first. Checks: NullHandle; PortError;
+ * a length of 3 or less, LengthError; null payload, PortError; a length above
+ * 251, LengthError. True once every byte is written. */
 DUNMERE_API bool DUNMERE_CALL B3M_WriteSyncData(ComPort* port, const uint8_t* payload,
                                                 int32_t length, uint16_t* status);
 
