@@ -93,6 +93,8 @@ function(servo_add_library name)
     set(files $<TARGET_FILE:${target}>)
   endif()
 
+  add_library(servo::${name} ALIAS ${target})
+
   if(SERVO_DIST_DIR)
     file(MAKE_DIRECTORY ${SERVO_DIST_DIR})
     file(COPY ${dir}/include/${name}.h DESTINATION ${SERVO_DIST_DIR})

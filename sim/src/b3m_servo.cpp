@@ -39,6 +39,9 @@ std::optional<Reply> reply(std::uint8_t command, std::uint8_t id, const Servo& s
   std::vector<std::uint8_t> out{static_cast<std::uint8_t>(kFrameBytes + data.size()),
                                 fault.command.value_or(command | kReplyBit),
                                 fault.status.value_or(0), fault.reply_id.value_or(id)};
+  // Room for all of it first: growing inside insert() trips a false
+  // out-of-bounds warning in GCC 12 at -O3.
+  out.reserve(out.size() + data.size() + 1);
   out.insert(out.end(), data.begin(), data.end());
   out.push_back(sum_of(out));
   apply_checksum_fault(out, fault);

@@ -60,6 +60,9 @@ std::optional<Reply> reply(std::uint8_t id, const Servo& servo, std::uint8_t add
                                 address,
                                 static_cast<std::uint8_t>(data.size()),
                                 1};
+  // Room for all of it first: growing inside insert() trips a false
+  // out-of-bounds warning in GCC 12 at -O3.
+  out.reserve(out.size() + data.size() + 1);
   out.insert(out.end(), data.begin(), data.end());
   out.push_back(xor_of(std::span(out).subspan(2)));
   apply_checksum_fault(out, fault);
