@@ -48,13 +48,6 @@ class B3mLine : public ScriptedLine {
     scripted::clear_events();
   }
 
-  // The servo answers every packet written with `reply`, `after_ms` later.
-  static void answer_with(Bytes reply, double after_ms = 1) {
-    scripted::on_write(
-        [reply = std::move(reply), after_ms](const Bytes&) { scripted::reply(reply, after_ms); });
-  }
-  static std::size_t reads() { return scripted::events_of(scripted::Call::kRead).size(); }
-
   ComPort* port_ = nullptr;
   // Starts as something no operation reports, so every test sees the word set.
   std::uint16_t status_ = 0xFFFF;

@@ -29,12 +29,6 @@ inline Bytes acknowledgement(std::uint8_t id, std::uint8_t flags = 0) {
   return return_packet(id, flags, 0, Bytes(18, 0));
 }
 
-// The servo answers every packet written with `reply`, `after_ms` later.
-inline void answer_with(Bytes reply, double after_ms = 1) {
-  scripted::on_write(
-      [reply = std::move(reply), after_ms](const Bytes&) { scripted::reply(reply, after_ms); });
-}
-
 // The header of `reply` `header_after_ms` after each packet written, the rest
 // `rest_after_ms` after it.
 inline void answer_in_two_parts(Bytes reply, double header_after_ms, double rest_after_ms) {
@@ -52,13 +46,6 @@ class RsLine : public ScriptedLine {
     ASSERT_NE(port_, nullptr);
     scripted::clear_events();
   }
-
-  // The servo answers every packet written with `reply`, `after_ms` later.
-  static void answer_with(Bytes reply, double after_ms = 1) {
-    scripted::on_write(
-        [reply = std::move(reply), after_ms](const Bytes&) { scripted::reply(reply, after_ms); });
-  }
-  static std::size_t reads() { return scripted::events_of(scripted::Call::kRead).size(); }
 
   ComPort* port_ = nullptr;
   // Starts as something no operation reports, so every test sees the word set.

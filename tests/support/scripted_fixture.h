@@ -5,12 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "platform_scripted.h"
 #include "registry.h"
 
 using Bytes = std::vector<std::uint8_t>;
+
+// The far end answers every packet written with `reply`, `after_ms` later.
+inline void answer_with(Bytes reply, double after_ms = 1) {
+  scripted::on_write(
+      [reply = std::move(reply), after_ms](const Bytes&) { scripted::reply(reply, after_ms); });
+}
 
 class ScriptedLine : public ::testing::Test {
  protected:
@@ -31,6 +38,7 @@ class ScriptedLine : public ::testing::Test {
     }
     return out;
   }
+  static std::size_t reads() { return scripted::events_of(scripted::Call::kRead).size(); }
   static std::vector<std::uint32_t> purges() {
     std::vector<std::uint32_t> out;
     for (const scripted::Event& e : scripted::events_of(scripted::Call::kPurge)) {
