@@ -1,0 +1,86 @@
+"""B3M-series servos through the dunmere library.
+
+    import dunmere
+    with dunmere.Port("/dev/ttyUSB0", 115200) as port:
+        port.write_word(1, 0x30, 900)
+        print(port.read_word(1, 0x30))
+
+The library is loaded from the ``library=`` path given to ``Port`` or
+``load_library``, else from the file named by ``DUNMERE_LIBRARY``, else from
+this package's folder, else from the system's search path.
+"""
+
+from __future__ import annotations
+
+import os
+from typing import Mapping, Optional
+
+from _servo_bus.library import Library, LibraryKind, LibraryNotFoundError, PathLike
+from _servo_bus.port import DEFAULT_TIMEOUT_MS, BytesLike, byte_arg, integer_arg, parts_of
+from _servo_bus.port import Port as _Port
+from _servo_bus.status import ServoError, StatusFlag, describe
+
+__all__ = ["Port", "StatusFlag", "ServoError", "LibraryNotFoundError", "Library",
+           "load_library", "describe", "DEFAULT_TIMEOUT_MS", "ENV_VAR"]
+
+ENV_VAR = "DUNMERE_LIBRARY"
+
+_KIND = LibraryKind(
+    stem="dunmere", prefix="B3M",
+    names=("OpenPort", "ClosePort", "ChangeBaudrate", "Active", "TxPacket", "RxPacket",
+           "ReadBlockData", "ReadWordData", "ReadByteData", "WriteBlockData", "WriteWordData",
+           "WriteByteData", "Ping", "WriteSyncData", "CalcTimeout"),
+    windows_bits=(64,), env_var=ENV_VAR, package_dir=os.path.dirname(os.path.abspath(__file__)))
+
+
+def load_library(path: Optional[PathLike] = None) -> Library:
+    """Loads the dunmere library (once per file) and returns it; its ``path``
+    says where it came from. Raises ``LibraryNotFoundError``, listing every
+    place tried, when there is none."""
+    return _KIND.load(path)
+
+
+class Port(_Port):
+    """A serial line of B3M servos. See ``_servo_bus.port.Port`` for the
+    methods both protocols share."""
+
+    _kind = _KIND
+
+    def send(self, id: int, command: int, payload: BytesLike) -> None:
+        """Sends one command packet with this command byte and payload (0 to
+        250 bytes). Input already waiting is dropped first."""
+        self._send(id, command, payload, "command")
+
+    def sync_write(self, address: int, parts: Mapping[int, BytesLike], *,
+                   timeout_ms: Optional[int] = None) -> None:
+        """Writes each servo's bytes at ``address`` with one packet, which no
+        servo answers. ``parts`` maps servo IDs to data of one length; the
+        first servo's ID goes out as the packet's ID.
+
+        A packet for one servo is that servo's ordinary write, which it
+        answers, so one servo gets ``write`` instead: the answer is awaited
+        (within ``timeout_ms``) rather than left on the line, where the next
+        call would take it for its own."""
+        address = byte_arg(address, "address")
+        items = parts_of(parts)
+        if len(items) == 1:
+            (servo, data), = items
+            self.write(servo, address, data, timeout_ms=timeout_ms)
+            return
+        if len(items) > 0xFF:
+            raise ValueError("one packet writes at most 255 servos")
+        (first, first_data), rest = items[0], items[1:]
+        payload = bytearray([first]) + first_data
+        for servo, data in rest:
+            payload.append(servo)
+            payload += data
+        payload += bytes([address, len(items)])
+        self._write_sync(bytes(payload), "address=0x%02X, servos %s"
+                         % (address, ", ".join(str(servo) for servo, _ in items)))
+
+    def timeout_estimate(self, count: int) -> int:
+        """The milliseconds ``count`` bytes take on the line at the port's
+        baud rate, ten bits a byte; 0 for a closed port or a refused rate."""
+        count = integer_arg(count, 0, 0xFFFFFFFF, "count")
+        return int(self._functions["CalcTimeout"](self._handle, count))
+

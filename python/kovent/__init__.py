@@ -1,0 +1,69 @@
+"""RS-series command servos through the kovent library.
+
+    import kovent
+    with kovent.Port("/dev/ttyUSB0", 115200) as port:
+        port.write_word(1, 0x30, 900)
+        print(port.read_word(1, 0x30))
+
+The library is loaded from the ``library=`` path given to ``Port`` or
+``load_library``, else from the file named by ``KOVENT_LIBRARY``, else from
+this package's folder, else from the system's search path.
+"""
+
+from __future__ import annotations
+
+import os
+from typing import Mapping, Optional
+
+from _servo_bus.library import Library, LibraryKind, LibraryNotFoundError, PathLike
+from _servo_bus.port import DEFAULT_TIMEOUT_MS, BytesLike, byte_arg, parts_of
+from _servo_bus.port import Port as _Port
+from _servo_bus.status import ServoError, StatusFlag, describe
+
+__all__ = ["Port", "StatusFlag", "ServoError", "LibraryNotFoundError", "Library",
+           "load_library", "describe", "DEFAULT_TIMEOUT_MS", "ENV_VAR"]
+
+ENV_VAR = "KOVENT_LIBRARY"
+
+_KIND = LibraryKind(
+    stem="kovent", prefix="RS",
+    names=("OpenPort", "ClosePort", "ChangeBaudrate", "Active", "TxPacket", "RxPacket",
+           "ReadBlockData", "ReadWordData", "ReadByteData", "WriteBlockData", "WriteWordData",
+           "WriteByteData", "Ping", "WriteSyncData"),
+    windows_bits=(64, 32), env_var=ENV_VAR, package_dir=os.path.dirname(os.path.abspath(__file__)))
+
+
+def load_library(path: Optional[PathLike] = None) -> Library:
+    """Loads the kovent library (once per file) and returns it; its ``path``
+    says where it came from. Raises ``LibraryNotFoundError``, listing every
+    place tried, when there is none."""
+    return _KIND.load(path)
+
+
+class Port(_Port):
+    """A serial line of RS servos. See ``_servo_bus.port.Port`` for the
+    methods both protocols share."""
+
+    _kind = _KIND
+
+    def send(self, id: int, flag: int, payload: BytesLike) -> None:
+        """Sends one command packet with this flag byte and payload (3 to 180
+        bytes: address, length, count, data). Input already waiting is
+        dropped first."""
+        self._send(id, flag, payload, "flag")
+
+    def sync_write(self, address: int, parts: Mapping[int, BytesLike]) -> None:
+        """Writes each servo's bytes at ``address`` with one packet, which no
+        servo answers. ``parts`` maps servo IDs to data of one length."""
+        address = byte_arg(address, "address")
+        items = parts_of(parts)
+        length = len(items[0][1])
+        if length + 1 > 0xFF:
+            raise ValueError("one servo's part cannot pass 254 data bytes, not %d" % length)
+        payload = bytearray([address, length + 1, len(items)])
+        for servo, data in items:
+            payload.append(servo)
+            payload += data
+        self._write_sync(bytes(payload), "address=0x%02X, servos %s"
+                         % (address, ", ".join(str(servo) for servo, _ in items)))
+
