@@ -1,0 +1,145 @@
+"""Fixtures: the package from this source tree, the built libraries, and
+virtual servo buses started per test.
+
+The libraries come from KOVENT_LIBRARY and DUNMERE_LIBRARY (full paths; ctest
+sets them) or, without them, the package's usual search; the bus command from
+SERVO_SIM or PATH. A library that is named but will not load fails the tests;
+one that is neither named nor found skips them, with the places tried.
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+from pathlib import Path
+
+import pytest
+
+PYTHON_DIR = Path(__file__).resolve().parent.parent
+sys.path.insert(0, str(PYTHON_DIR))
+
+import dunmere  # noqa: E402
+import kovent  # noqa: E402
+
+MODULES = {"rs": kovent, "b3m": dunmere}
+
+
+def library_of(module):
+    try:
+        return module.load_library()
+    except module.LibraryNotFoundError as error:
+        if os.environ.get(module.ENV_VAR):
+            pytest.fail("%s is set but the library does not load:\n%s" % (module.ENV_VAR, error))
+        pytest.skip("no %s library: %s" % (module.__name__, error))
+
+
+@pytest.fixture(scope="session")
+def servo_sim():
+    command = os.environ.get("SERVO_SIM") or shutil.which("servo-sim")
+    if not command:
+        pytest.skip("no servo-sim: set SERVO_SIM to the built command")
+    return command
+
+
+class Buses:
+    """Starts servo-sim processes and stops them all at the end of the test."""
+
+    def __init__(self, command):
+        self.command = command
+        self.processes = []
+
+    def start(self, protocol, *args):
+        """Starts a bus and returns its device path. ``args`` are servo-sim
+        arguments after the protocol: "--id", "1", "--fault", "1:silent"..."""
+        # --until-eof: the bus also ends if this process dies without stopping it.
+        process = subprocess.Popen(
+            [self.command, "--protocol", protocol, "--until-eof", *args],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.processes.append(process)
+        device = process.stdout.readline().strip()
+        if not device:
+            process.wait(timeout=5)
+            pytest.fail("servo-sim %s did not start: %s" % (" ".join(args), process.stderr.read()))
+        return device
+
+    def stop(self):
+        for process in self.processes:
+            process.terminate()
+        for process in self.processes:
+            try:
+                process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+            for stream in (process.stdin, process.stdout, process.stderr):
+                stream.close()
+
+
+@pytest.fixture
+def buses(servo_sim):
+    started = Buses(servo_sim)
+    yield started
+    started.stop()
+
+
+@pytest.fixture(params=sorted(MODULES))
+def protocol(request):
+    """Each test that takes it runs once per protocol: "rs" and "b3m"."""
+    return request.param
+
+
+@pytest.fixture
+def module(protocol):
+    """The protocol's module, with its library loaded."""
+    library_of(MODULES[protocol])
+    return MODULES[protocol]
+
+
+@pytest.fixture
+def open_bus(buses, module, protocol):
+    """open_bus(*servo_sim_args, timeout_ms=...) -> an open Port on a new bus
+    of the test's protocol; closed at the end of the test."""
+    ports = []
+
+    def open_(*args, **port_options):
+        port = module.Port(buses.start(protocol, *args), 115200, **port_options)
+        ports.append(port)
+        return port
+
+    yield open_
+    for port in ports:
+        port.close()
+
+
+PIP_PYTHON = "/usr/bin/python3"
+
+
+@pytest.fixture(scope="session")
+def installed(tmp_path_factory):
+    """The package as `pip install ./python` installs it, without reaching any
+    index, into a folder of its own; returns that folder. The source is copied
+    first so that the build's scratch files stay out of the tree."""
+    if subprocess.run([PIP_PYTHON, "-m", "pip", "--version"], capture_output=True).returncode:
+        pytest.skip("no pip for %s (Debian: apt-get install python3-pip)" % PIP_PYTHON)
+    work = tmp_path_factory.mktemp("install")
+    source = work / "python"
+    shutil.copytree(PYTHON_DIR, source, ignore=shutil.ignore_patterns(
+        "tests", "build", "*.egg-info", "__pycache__", ".pytest_cache"))
+    target = work / "site"
+    done = subprocess.run(
+        [PIP_PYTHON, "-m", "pip", "install", "--no-build-isolation", "--no-index",
+         "--disable-pip-version-check", "--no-cache-dir", "--target", str(target), str(source)],
+        capture_output=True, text=True)
+    assert done.returncode == 0, done.stdout + done.stderr
+    return target
+
+
+def run_python(code, site, cwd, env_updates=None, drop=()):
+    """Runs ``code`` with Debian's interpreter, importing only from ``site``
+    (not from this tree) and the standard library; returns the finished
+    process."""
+    env = {key: value for key, value in os.environ.items() if key not in drop}
+    env["PYTHONPATH"] = str(site)
+    env.update(env_updates or {})
+    return subprocess.run([PIP_PYTHON, "-s", "-c", code], cwd=str(cwd), env=env,
+                          capture_output=True, text=True, timeout=60)

@@ -1,0 +1,30 @@
+"""The package as pip installs it: importable on its own, and finding a
+library dropped next to its module."""
+
+import shutil
+
+from _servo_bus.library import library_file_name
+from conftest import library_of, run_python
+
+
+def test_installed_modules_import_from_the_install(installed, tmp_path):
+    done = run_python("import kovent, dunmere, _servo_bus\n"
+                      "print(kovent.__file__); print(dunmere.__file__)", installed, tmp_path)
+    assert done.returncode == 0, done.stderr
+    files = done.stdout.split()
+    assert len(files) == 2 and all(path.startswith(str(installed)) for path in files), files
+
+
+def test_installed_module_loads_a_library_next_to_it(installed, module, tmp_path):
+    built = library_of(module).path
+    file_name = library_file_name(module._KIND.stem, module._KIND.windows_bits)
+    folder = installed / module.__name__
+    shutil.copyfile(built, folder / file_name)
+    try:
+        done = run_python("import %s; print(%s.load_library().path)"
+                          % (module.__name__, module.__name__), installed, tmp_path,
+                          drop=(module.ENV_VAR, "LD_LIBRARY_PATH"))
+    finally:
+        (folder / file_name).unlink()
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.strip() == str(folder / file_name)
