@@ -7,8 +7,22 @@
 #   Linux:   lib<name>.so exporting exactly the names in exports.txt
 # The export list in <name>/exports.txt drives the .def file, the version script
 # and the export checks.
+#
+# With SERVO_DIST_DIR set, the deliverables are copied there: each DLL with its
+# module-definition file, its MinGW import library (lib<dll>.a) and its MSVC
+# import library (<dll>.lib); each shared object; each header.
+#
+# Installed (cmake --install): the header to include/, the library to lib/ (and
+# the DLL to bin/), a CMake package giving <name>::<name> and <name>.pc.
 
 set(SERVO_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+if(WIN32)
+  # MSVC-format import libraries are written by LLVM's dlltool.
+  find_program(SERVO_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14 REQUIRED)
+endif()
 
 # Reads "<export> <argument bytes>" lines into two parallel lists.
 function(servo_read_exports file out_names out_bytes)
@@ -30,6 +44,23 @@ function(servo_write_def file library names bytes decorated)
   foreach(name bytecount IN ZIP_LISTS names bytes)
     if(decorated)
       string(APPEND text "  ${name} = ${name}@${bytecount}\n  ${name}@${bytecount} = ${name}@${bytecount}\n")
+    else()
+      string(APPEND text "  ${name}\n")
+    endif()
+  endforeach()
+  file(CONFIGURE OUTPUT ${file} CONTENT "${text}" @ONLY)
+endfunction()
+
+# The module-definition file that an MSVC import library is made from. On
+# i386 it lists the decorated names alone: an MSVC caller of a __stdcall
+# function refers to _Name@N, which this library then imports from the DLL as
+# Name@N; a caller that declares a function without __stdcall refers to _Name,
+# finds nothing and fails to link instead of unbalancing its stack at run time.
+function(servo_write_import_def file library names bytes decorated)
+  set(text "LIBRARY ${library}.dll\nEXPORTS\n")
+  foreach(name bytecount IN ZIP_LISTS names bytes)
+    if(decorated)
+      string(APPEND text "  ${name}@${bytecount}\n")
     else()
       string(APPEND text "  ${name}\n")
     endif()
@@ -82,6 +113,11 @@ function(servo_add_library name)
     # Nothing but KERNEL32 and the C runtime may be imported.
     target_link_options(${target} PRIVATE -static-libgcc -static-libstdc++ -Wl,--no-insert-timestamp)
     set(files $<TARGET_FILE:${target}> $<TARGET_LINKER_FILE:${target}>)
+
+    set(import_def ${CMAKE_CURRENT_BINARY_DIR}/msvc/${target}.def)
+    servo_write_import_def(${import_def} ${target} "${names}" "${bytes}" ${decorated})
+    servo_add_msvc_import_library(${target} ${import_def} ${decorated})
+    install(FILES ${def} DESTINATION ${CMAKE_INSTALL_LIBDIR})
   else()
     set(target ${name})
     set(map ${CMAKE_CURRENT_BINARY_DIR}/${name}.map)
@@ -101,5 +137,98 @@ function(servo_add_library name)
     add_custom_command(TARGET ${target} POST_BUILD
       COMMAND ${CMAKE_COMMAND} -E copy_if_different ${files} ${SERVO_DIST_DIR}
       VERBATIM)
+    if(WIN32)
+      # Each DLL's module-definition file and MSVC import library beside it.
+      servo_dist_copy(${target}_dist_extras ${def} ${CMAKE_CURRENT_BINARY_DIR}/${target}.lib)
+    endif()
   endif()
+
+  servo_install_library(${name} ${target} "${ARG_DESCRIPTION}" ${dir}/include/${name}.h)
+endfunction()
+
+# <dll>.lib, the import library that MSVC's linker (and clang-cl, lld-link)
+# takes, from a module-definition file.
+function(servo_add_msvc_import_library target def decorated)
+  if(decorated)
+    set(machine i386)
+  else()
+    set(machine i386:x86-64)
+  endif()
+  set(lib ${CMAKE_CURRENT_BINARY_DIR}/${target}.lib)
+  add_custom_command(OUTPUT ${lib}
+    COMMAND ${SERVO_DLLTOOL} -m ${machine} -d ${def} -l ${lib}
+    DEPENDS ${def}
+    COMMENT "Writing the MSVC import library ${target}.lib"
+    VERBATIM)
+  add_custom_target(${target}_msvc_import_library ALL DEPENDS ${lib})
+  install(FILES ${lib} DESTINATION ${CMAKE_INSTALL_LIBDIR})
+endfunction()
+
+# A target that keeps copies of files in SERVO_DIST_DIR up to date.
+function(servo_dist_copy target)
+  set(copies "")
+  foreach(file IN LISTS ARGN)
+    get_filename_component(file_name ${file} NAME)
+    set(copy ${SERVO_DIST_DIR}/${file_name})
+    add_custom_command(OUTPUT ${copy}
+      COMMAND ${CMAKE_COMMAND} -E copy ${file} ${copy}
+      DEPENDS ${file}
+      VERBATIM)
+    list(APPEND copies ${copy})
+  endforeach()
+  add_custom_target(${target} ALL DEPENDS ${copies})
+endfunction()
+
+# Install rules: the header, the library, a CMake package and a pkg-config file.
+#   include/<name>.h
+#   Linux:   lib/lib<name>.so
+#   Windows: bin/<dll>, lib/lib<dll>.a (MinGW), lib/<dll>.lib (MSVC),
+#            lib/<dll>.def
+#   lib/cmake/<name>/: <name>-config.cmake giving the target <name>::<name>
+#   lib/pkgconfig/<name>.pc
+# Every path in the package and the .pc file is relative to where they are
+# installed, so a prefix chosen at install time (cmake --install --prefix) works.
+function(servo_install_library name target description header)
+  set_target_properties(${target} PROPERTIES EXPORT_NAME ${name})
+  install(TARGETS ${target} EXPORT ${name}-targets
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  install(FILES ${header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+
+  set(package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/${name})
+  install(EXPORT ${name}-targets NAMESPACE ${name}:: DESTINATION ${package_dir})
+  set(SERVO_PACKAGE ${name})
+  configure_package_config_file(${SERVO_CMAKE_DIR}/package-config.cmake.in
+    ${CMAKE_CURRENT_BINARY_DIR}/${name}-config.cmake INSTALL_DESTINATION ${package_dir})
+  # The version file also refuses a package of the other pointer size.
+  write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/${name}-config-version.cmake
+    VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${name}-config.cmake
+                ${CMAKE_CURRENT_BINARY_DIR}/${name}-config-version.cmake
+          DESTINATION ${package_dir})
+
+  set(pc_dir ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+  if(IS_ABSOLUTE ${pc_dir})
+    set(PC_PREFIX ${CMAKE_INSTALL_PREFIX})
+  else()
+    string(REGEX REPLACE "[^/]+" ".." up ${pc_dir})
+    set(PC_PREFIX "\${pcfiledir}/${up}")
+  endif()
+  foreach(kind LIBDIR INCLUDEDIR)
+    if(IS_ABSOLUTE ${CMAKE_INSTALL_${kind}})
+      set(PC_${kind} ${CMAKE_INSTALL_${kind}})
+    else()
+      set(PC_${kind} "\${prefix}/${CMAKE_INSTALL_${kind}}")
+    endif()
+  endforeach()
+  set(PC_NAME ${name})
+  set(PC_DESCRIPTION "${description}")
+  get_target_property(PC_LIBRARY ${target} OUTPUT_NAME)
+  if(NOT PC_LIBRARY)
+    set(PC_LIBRARY ${target})
+  endif()
+  configure_file(${SERVO_CMAKE_DIR}/package.pc.in ${CMAKE_CURRENT_BINARY_DIR}/${name}.pc @ONLY)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${name}.pc DESTINATION ${pc_dir})
 endfunction()
