@@ -1,10 +1,26 @@
 /*
  * kovent: drives RS-series command servos on one serial line.
  *
- * Every call is synchronous and runs on the calling thread. Results are
- * one-byte booleans; operations that take a status word report into it what
- * went wrong, the servo's own status byte and a late-reply mark (StatusFlag).
- * A null status pointer is allowed and changes no result.
+ * Every call is synchronous and runs on the calling thread; the library starts
+ * no threads. Results are one-byte booleans (C's bool: a foreign caller reads
+ * one byte, not a 4-byte BOOL; C#: [return: MarshalAs(UnmanagedType.I1)]).
+ * Operations that take a status word (uint16_t*, last; C#: ref ushort) report
+ * into it what went wrong, the servo's own status byte and a late-reply mark
+ * (StatusFlag). A null status pointer is allowed and changes no result.
+ *
+ * Threads: calls may come from several threads at once. Each transaction (the
+ * reads, writes, ping and synchronised write) holds its port for its send and
+ * its receive, so threads sharing a port each get their own reply; ports do
+ * not wait for each other. A raw RS_TxPacket followed by RS_RxPacket is two
+ * separate calls: another thread's transaction can fall between them. Never
+ * close a port, or open another of the same name, while another thread is
+ * using it; never use a handle after it is closed.
+ *
+ * Linking: libkovent.so (-lkovent, pkg-config kovent, CMake kovent::kovent) on
+ * Linux; on Windows kovent_x64.dll or kovent_x32.dll with the import library
+ * libkovent_x64.dll.a / libkovent_x32.dll.a (MinGW) or kovent_x64.lib /
+ * kovent_x32.lib (MSVC). kovent_x32.dll exports each function under its plain
+ * name and its decorated name (RS_OpenPort and RS_OpenPort@8).
  */
 #ifndef KOVENT_H
 #define KOVENT_H
@@ -12,8 +28,12 @@
 #include <stdbool.h>
 #include <stdint.h>
 
-/* The Windows API calling convention on i386 Windows; the platform's own
- * convention everywhere else. */
+/* The Windows API calling convention (__stdcall: the called function removes
+ * its arguments) on i386 Windows; the platform's own convention everywhere
+ * else. It is what C#'s DllImport (CallingConvention.Winapi, its default) and
+ * most foreign-function loaders assume for a DLL; one that defaults to the C
+ * convention (Python's ctypes.CDLL) must be told (ctypes.WinDLL). A caller
+ * that declares the functions itself must declare them __stdcall on i386. */
 #if defined(_WIN32) && !defined(_WIN64)
 #define KOVENT_CALL __stdcall
 #else
@@ -41,7 +61,8 @@ typedef struct ComPort ComPort;
 
 #ifndef SERVO_STATUS_FLAG_DEFINED
 #define SERVO_STATUS_FLAG_DEFINED
-/* Bits of the 16-bit status word. */
+/* Bits of the 16-bit status word. The high byte says what went wrong; the low
+ * byte is the servo's own flags byte from its reply, copied unchanged. */
 enum StatusFlag {
   NullHandle = 0x8000,      /* the port handle passed is null */
   BroadcastRead = 0x4000,   /* a read was addressed to the broadcast ID 255 */
@@ -55,94 +76,175 @@ enum StatusFlag {
 };
 #endif
 
-/* Opens a serial port by device name ("COM3", "\\\\.\\COM10", "/dev/ttyUSB0")
- * at a baud rate, 8N1 without flow control. A port of exactly the same name
- * that is already open is closed first. Returns null on failure. */
+/*
+ * Port operations. They take no status word.
+ */
+
+/* RS_OpenPort: opens a serial port at a baud rate, 8 data bits, no parity,
+ * one stop bit, no flow control. The device is held exclusively until closed.
+ *   name       the device name, passed to the OS unchanged: "COM3",
+ *              "/dev/ttyUSB0". Windows finds COM10 and above only as
+ *              "\\.\COM10" ("\\\\.\\COM10" in C source); "COM10" does not open.
+ *   baud_rate  the line's rate in bits per second.
+ * Returns the port's handle, or null: a null name, a device that does not
+ * open or refuses the settings, or 256 ports of this library open already.
+ * A port of exactly the same name (case included) that this library has open
+ * is closed first, so its earlier handle is invalid from then on.
+ * Threads: opens and closes of this library wait for each other, so a slow
+ * device open delays them all. */
 KOVENT_API ComPort* KOVENT_CALL RS_OpenPort(const char* name, int32_t baud_rate);
-/* Closes a port this library opened: true once, false for any other address. */
+/* RS_ClosePort: closes a port and frees its handle.
+ *   port  a handle from RS_OpenPort.
+ * Returns true if it was an open port of this library, now closed; false for
+ * null, a port closed already or any other address, which it leaves alone.
+ * Threads: no other thread may be using the port or waiting for it. Ports
+ * still open when the library is unloaded are closed then. */
 KOVENT_API bool KOVENT_CALL RS_ClosePort(ComPort* port);
-/* Changes the line's rate; true if the OS accepted it. Purges both buffers,
- * so a reply in flight on another thread is lost. */
+/* RS_ChangeBaudrate: changes the line's rate; nothing else is changed.
+ *   port       an open port.
+ *   baud_rate  the new rate in bits per second.
+ * Returns true if the OS accepted the rate; false for a null or closed port
+ * or a refused rate. Both of the driver's buffers are emptied first.
+ * Threads: it waits only for a single send or receive, not for a whole
+ * transaction: called while another thread's transaction is under way on the
+ * port, it can fall between that send and its receive and drop the reply in
+ * flight (that transaction then fails with Timeout). Change the rate while no
+ * other thread uses the port. */
 KOVENT_API bool KOVENT_CALL RS_ChangeBaudrate(ComPort* port, int32_t baud_rate);
-/* True while the device answers a settings query (false once unplugged). */
+/* RS_Active: whether the device is still there.
+ *   port  an open port.
+ * Returns true while the device answers a query of its settings; false for
+ * null, or once the device is gone (a USB adapter unplugged).
+ * Threads: takes no lock; any thread, while the port is open. */
 KOVENT_API bool KOVENT_CALL RS_Active(ComPort* port);
 
-/* A monotonic clock in milliseconds, with a fractional part. */
+/* GetQueryPerformanceCounter: a monotonic clock, the one receive budgets are
+ * measured with. No arguments. Returns milliseconds with a fractional part,
+ * from an arbitrary origin: only differences mean something.
+ * Threads: takes no lock; any thread. */
 KOVENT_API double KOVENT_CALL GetQueryPerformanceCounter(void);
 
 /*
  * Packets and transactions. Each takes the port first and the status word
- * last (may be null). Argument checks run first, in the order each lists;
- * the first that fails replaces the word with its one flag and nothing is
- * sent. Once the checks pass the word is set to 0 and only gains bits: the
- * servo's flags byte (low eight bits), and on success possibly Timeout as a
- * late-reply mark. A failed OS write leaves PortError alone. The buffer, source
- * and destination pointers are used during the call only.
+ * last (may be null). Arguments: port, an open port; id, the servo's ID (0 to
+ * 254; 255 is the broadcast ID, which every servo hears and none answers);
+ * address, the first byte of servo memory; budget_ms, the milliseconds a
+ * receive may take from its start to the last byte of the reply (0 or less
+ * fails at once with Timeout).
  *
- * Budgets are the milliseconds a receive may take from its start to the last
- * byte of the reply; 0 or less fails at once with Timeout.
+ * Status word: argument checks run first, in the order each function lists;
+ * the first that fails replaces the word with its one flag, and nothing is
+ * sent. Once the checks pass the word is set to 0 and only gains bits, so
+ * several can stand together: the servo's flags byte (low eight bits), the
+ * failure's flag, and on success possibly Timeout as a late-reply mark (the
+ * whole reply came, but after its budget). A failed OS write leaves PortError
+ * alone in the word. The result, not the word, says whether the call
+ * succeeded. Buffers, sources and destinations are used during the call only.
+ *
+ * Bits a call can set once its checks pass:
+ *   sending     PortError (the OS write failed);
+ *   receiving   Timeout (too few bytes in the budget), HeaderError (a bad
+ *               header, ID 255, or more bytes announced than the buffer
+ *               holds), ChecksumError, the servo's flags byte, and the late
+ *               mark.
  */
 
-/* Sends one command packet: FA AF, ID, flag, the payload (3 to 180 bytes),
- * XOR checksum of ID, flag and payload. Input already waiting is discarded
- * first. Checks: NullHandle; port not open, PortError; length out of range,
- * LengthError; null payload, PortError. True if every byte was written; a
- * short write is false with no bit. */
+/* RS_TxPacket: sends one command packet of the caller's own: FA AF, id, flag,
+ * the payload, and the XOR of id, flag and payload. Input already waiting is
+ * discarded first. Nothing is read: receive the reply with RS_RxPacket.
+ *   flag     what the servo is to do and whether it answers.
+ *   payload  length bytes (3 to 180): by the servo's protocol its address,
+ *            length and count fields first.
+ * Returns true if every byte was written; a short write is false with no bit.
+ * Checks: NullHandle; port not open, PortError; length out of range,
+ * LengthError; null payload, PortError. Then: PortError if the write fails.
+ * Threads: holds the port for the send only. */
 KOVENT_API bool KOVENT_CALL RS_TxPacket(ComPort* port, uint8_t id, uint8_t flag,
                                         const uint8_t* payload, int32_t length, uint16_t* status);
 
-/* Receives one return packet into buffer (FD DF, ID, flags, address, length L,
- * count, L data bytes, checksum; L + 8 bytes in all). received (may be null)
- * gets the bytes read, also on failure. Checks: NullHandle; port not open or
- * null buffer, PortError; size below 6, HeaderError. Fails with Timeout (too
- * few bytes in time), HeaderError (bad header, ID 255, or more than size
- * bytes announced) or ChecksumError. */
+/* RS_RxPacket: receives one return packet into buffer: FD DF, ID, flags,
+ * address, length L, count, L data bytes, checksum; L + 8 bytes in all.
+ *   buffer    size bytes; the packet is stored from its first byte on.
+ *   received  may be null; gets the bytes read, also on failure.
+ * Returns true for a whole packet with a sound header and checksum, also if
+ * it came late (Timeout in the word then marks it).
+ * Checks: NullHandle; port not open or null buffer, PortError; size below 6,
+ * HeaderError. Then: Timeout (too few bytes in time), HeaderError (not FD DF,
+ * ID 255, or L + 8 above size; the rest stays unread until the next send),
+ * the servo's flags byte, ChecksumError.
+ * Threads: holds the port for the receive only; time spent waiting for
+ * another thread's call to end is not charged to the budget. */
 KOVENT_API bool KOVENT_CALL RS_RxPacket(ComPort* port, uint8_t* buffer, int32_t size,
                                         int32_t* received, int32_t budget_ms, uint16_t* status);
 
-/* Reads length (1 to 180) bytes of servo memory from address into
- * destination. Checks: NullHandle; PortError; ID 255, BroadcastRead; length,
- * LengthError; null destination, PortError. A reply from another ID adds
- * IdMismatch, one of the wrong length LengthError; destination is then left
- * untouched. */
+/* RS_ReadBlockData: reads servo memory.
+ *   destination  gets length bytes, in the order the servo sent them; written
+ *                only on success.
+ *   length       1 to 180.
+ * Returns true once servo id's reply carried the bytes.
+ * Checks: NullHandle; port not open, PortError; id 255, BroadcastRead (a
+ * broadcast read is refused: no servo would answer it); length out of range,
+ * LengthError; null destination, PortError. Then: the sending and receiving
+ * bits (HeaderError for a reply announcing 249 or more bytes); IdMismatch for
+ * a reply from another ID, else LengthError for one of another length.
+ * Threads: one transaction, a unit against the port's other transactions. */
 KOVENT_API bool KOVENT_CALL RS_ReadBlockData(ComPort* port, uint8_t id, uint8_t address,
                                              uint8_t* destination, int32_t length,
                                              int32_t budget_ms, uint16_t* status);
-/* A block read of 2 bytes, copied in the order the servo sent them (low byte
- * first). */
+/* RS_ReadWordData: RS_ReadBlockData of 2 bytes into destination, in the order
+ * the servo sent them: low byte first, whatever the host's byte order. Same
+ * result, bits and threads. */
 KOVENT_API bool KOVENT_CALL RS_ReadWordData(ComPort* port, uint8_t id, uint8_t address,
                                             uint8_t* destination, int32_t budget_ms,
                                             uint16_t* status);
-/* A block read of 1 byte. */
+/* RS_ReadByteData: RS_ReadBlockData of 1 byte into destination. Same result,
+ * bits and threads. */
 KOVENT_API bool KOVENT_CALL RS_ReadByteData(ComPort* port, uint8_t id, uint8_t address,
                                             uint8_t* destination, int32_t budget_ms,
                                             uint16_t* status);
 
-/* Writes length bytes from source to servo memory at address. Lengths 1 to
- * 177 fit in one packet; 178 to 180 pass the checks but are refused by the
- * send with LengthError; others give LengthError at once. A null source gives
- * PortError. ID 255 writes every servo and returns once the packet is written;
- * any other ID must answer with a 26-byte reply (else LengthError) from itself
- * (else IdMismatch). */
+/* RS_WriteBlockData: writes servo memory.
+ *   source  length bytes to write from address on.
+ *   length  1 to 177: what one packet holds.
+ * Returns true once servo id acknowledged the write; for id 255, which writes
+ * every servo and awaits no answer, once the packet is written.
+ * Checks: NullHandle; port not open, PortError; length below 1 or above 180,
+ * LengthError; null source, PortError. Then: LengthError from the send for
+ * lengths 178 to 180; the sending and receiving bits; LengthError for an
+ * acknowledgement that is not 26 bytes, else IdMismatch for one from another
+ * ID.
+ * Threads: one transaction, a unit against the port's other transactions. */
 KOVENT_API bool KOVENT_CALL RS_WriteBlockData(ComPort* port, uint8_t id, uint8_t address,
                                               const uint8_t* source, int32_t length,
                                               int32_t budget_ms, uint16_t* status);
-/* A block write of the value's two bytes, low byte first. */
+/* RS_WriteWordData: RS_WriteBlockData of value's two bytes, low byte first.
+ * Same result, bits and threads. */
 KOVENT_API bool KOVENT_CALL RS_WriteWordData(ComPort* port, uint8_t id, uint8_t address,
                                              uint16_t value, int32_t budget_ms, uint16_t* status);
-/* A block write of one byte. */
+/* RS_WriteByteData: RS_WriteBlockData of one byte, value. Same result, bits
+ * and threads. */
 KOVENT_API bool KOVENT_CALL RS_WriteByteData(ComPort* port, uint8_t id, uint8_t address,
                                              uint8_t value, int32_t budget_ms, uint16_t* status);
 
-/* True if servo id answers with a 26-byte reply of its own. A reply from
- * another ID or of another length is false with no bit added. */
+/* RS_Ping: whether servo id is there.
+ * Returns true if servo id answers with a 26-byte acknowledgement of its own;
+ * a reply from another ID or of another length is false with no bit added.
+ * id 255 is not refused, but no servo answers it: false with Timeout.
+ * Checks: NullHandle; port not open, PortError. Then: the sending and
+ * receiving bits.
+ * Threads: one transaction, a unit against the port's other transactions. */
 KOVENT_API bool KOVENT_CALL RS_Ping(ComPort* port, uint8_t id, int32_t budget_ms, uint16_t* status);
 
-/* Sends a payload laid out by the host (address, length of one servo's part,
- * number of servos, then the parts) to ID 0 with flag 0; nothing is read.
- * Checks: NullHandle; PortError; a length below 3 or above 180, LengthError;
- * null payload, PortError; the payload's length byte times its count byte,
- * plus 3, not equal to the length, LengthError. */
+/* RS_WriteSyncData: writes several servos with one packet; nothing is read.
+ *   payload  length bytes laid out by the host: address, the length of one
+ *            servo's part, the number of servos, then the servos' parts. It is
+ *            sent unchanged to ID 0 with flag 0.
+ * Returns true once every byte is written.
+ * Checks: NullHandle; port not open, PortError; length below 3 or above 180,
+ * LengthError; null payload, PortError; the payload's part length times its
+ * servo count, plus 3, not equal to length, LengthError. Then: PortError if
+ * the write fails.
+ * Threads: one transaction, a unit against the port's other transactions. */
 KOVENT_API bool KOVENT_CALL RS_WriteSyncData(ComPort* port, const uint8_t* payload, int32_t length,
                                              uint16_t* status);
 
