@@ -1,10 +1,24 @@
 /*
  * dunmere: drives B3M-series servos on one serial line.
  *
- * Every call is synchronous and runs on the calling thread. Results are
- * one-byte booleans; operations that take a status word report into it what
- * went wrong, the servo's own status byte and a late-reply mark (StatusFlag).
- * A null status pointer is allowed and changes no result.
+ * Every call is synchronous and runs on the calling thread; the library starts
+ * no threads. Results are one-byte booleans (C's bool: a foreign caller reads
+ * one byte, not a 4-byte BOOL; C#: [return: MarshalAs(UnmanagedType.I1)]).
+ * Operations that take a status word (uint16_t*, last; C#: ref ushort) report
+ * into it what went wrong, the servo's own status byte and a late-reply mark
+ * (StatusFlag). A null status pointer is allowed and changes no result.
+ *
+ * Threads: calls may come from several threads at once. Each transaction (the
+ * reads, writes, ping and multi-servo write) holds its port for its send and
+ * its receive, so threads sharing a port each get their own reply; ports do
+ * not wait for each other. A raw B3M_TxPacket followed by B3M_RxPacket is two
+ * separate calls: another thread's transaction can fall between them. Never
+ * close a port, or open another of the same name, while another thread is
+ * using it; never use a handle after it is closed.
+ *
+ * Linking: libdunmere.so (-ldunmere, pkg-config dunmere, CMake
+ * dunmere::dunmere) on Linux; on Windows dunmere_x64.dll with the import
+ * library libdunmere_x64.dll.a (MinGW) or dunmere_x64.lib (MSVC).
  */
 #ifndef DUNMERE_H
 #define DUNMERE_H
@@ -12,8 +26,11 @@
 #include <stdbool.h>
 #include <stdint.h>
 
-/* The Windows API calling convention on i386 Windows; the platform's own
- * convention everywhere else. */
+/* The Windows API calling convention (__stdcall: the called function removes
+ * its arguments) on i386 Windows; the platform's own convention everywhere
+ * else. It is what C#'s DllImport (CallingConvention.Winapi, its default) and
+ * most foreign-function loaders assume for a DLL. This library is built for
+ * x86-64 Windows, where there is only one convention. */
 #if defined(_WIN32) && !defined(_WIN64)
 #define DUNMERE_CALL __stdcall
 #else
@@ -41,7 +58,8 @@ typedef struct ComPort ComPort;
 
 #ifndef SERVO_STATUS_FLAG_DEFINED
 #define SERVO_STATUS_FLAG_DEFINED
-/* Bits of the 16-bit status word. */
+/* Bits of the 16-bit status word. The high byte says what went wrong; the low
+ * byte is the servo's own status byte from its reply, copied unchanged. */
 enum StatusFlag {
   NullHandle = 0x8000,      /* the port handle passed is null */
   BroadcastRead = 0x4000,   /* a read was addressed to the broadcast ID 255 */
@@ -55,107 +73,193 @@ enum StatusFlag {
 };
 #endif
 
-/* Opens a serial port by device name ("COM3", "\\\\.\\COM10", "/dev/ttyUSB0")
- * at a baud rate, 8N1 without flow control. A port of exactly the same name
- * that is already open is closed first. Returns null on failure. */
+/*
+ * Port operations. They take no status word.
+ */
+
+/* B3M_OpenPort: opens a serial port at a baud rate, 8 data bits, no parity,
+ * one stop bit, no flow control. The device is held exclusively until closed.
+ *   name       the device name, passed to the OS unchanged: "COM3",
+ *              "/dev/ttyUSB0". Windows finds COM10 and above only as
+ *              "\\.\COM10" ("\\\\.\\COM10" in C source); "COM10" does not open.
+ *   baud_rate  the line's rate in bits per second.
+ * Returns the port's handle, or null: a null name, a device that does not
+ * open or refuses the settings, or 256 ports of this library open already.
+ * A port of exactly the same name (case included) that this library has open
+ * is closed first, so its earlier handle is invalid from then on.
+ * Threads: opens and closes of this library wait for each other, so a slow
+ * device open delays them all. */
 DUNMERE_API ComPort* DUNMERE_CALL B3M_OpenPort(const char* name, int32_t baud_rate);
-/* Closes a port this library opened: true once, false for any other address. */
+/* B3M_ClosePort: closes a port and frees its handle.
+ *   port  a handle from B3M_OpenPort.
+ * Returns true if it was an open port of this library, now closed; false for
+ * null, a port closed already or any other address, which it leaves alone.
+ * Threads: no other thread may be using the port or waiting for it. Ports
+ * still open when the library is unloaded are closed then. */
 DUNMERE_API bool DUNMERE_CALL B3M_ClosePort(ComPort* port);
-/* Changes the line's rate; true if the OS accepted it. Purges both buffers,
- * so a reply in flight on another thread is lost. */
+/* B3M_ChangeBaudrate: changes the line's rate; nothing else is changed.
+ *   port       an open port.
+ *   baud_rate  the new rate in bits per second.
+ * Returns true if the OS accepted the rate; false for a null or closed port
+ * or a refused rate. Both of the driver's buffers are emptied first. The rate
+ * is kept for B3M_CalcTimeout even when the OS refused it.
+ * Threads: it waits only for a single send or receive, not for a whole
+ * transaction: called while another thread's transaction is under way on the
+ * port, it can fall between that send and its receive and drop the reply in
+ * flight (that transaction then fails with Timeout). Change the rate while no
+ * other thread uses the port. */
 DUNMERE_API bool DUNMERE_CALL B3M_ChangeBaudrate(ComPort* port, int32_t baud_rate);
-/* True while the device answers a settings query (false once unplugged). */
+/* B3M_Active: whether the device is still there.
+ *   port  an open port.
+ * Returns true while the device answers a query of its settings; false for
+ * null, or once the device is gone (a USB adapter unplugged).
+ * Threads: takes no lock; any thread, while the port is open. */
 DUNMERE_API bool DUNMERE_CALL B3M_Active(ComPort* port);
 
-/* A monotonic clock in milliseconds, with a fractional part. */
+/* GetQueryPerformanceCounter: a monotonic clock, the one receive budgets are
+ * measured with. No arguments. Returns milliseconds with a fractional part,
+ * from an arbitrary origin: only differences mean something.
+ * Threads: takes no lock; any thread. */
 DUNMERE_API double DUNMERE_CALL GetQueryPerformanceCounter(void);
 
 /*
  * Packets and transactions. Each takes the port first and the status word
- * last (may be null). Argument checks run first, in the order each lists; the
- * first that fails replaces the word with its one flag and nothing is sent.
- * Past the checks the word is set to 0 (B3M_TxPacket excepted) and then only
- * gains bits: the servo's status byte (low eight bits) and, on success,
- * possibly Timeout as a late-reply mark. A failed OS write leaves PortError
- * alone. Buffers, sources and destinations are used during the call only; a
- * null one where bytes are needed gives PortError.
+ * last (may be null). Arguments: port, an open port; id, the servo's ID (0 to
+ * 254; 255 is the broadcast ID, which every servo hears and none answers);
+ * address, the first byte of servo memory; budget_ms, the milliseconds a
+ * receive may take from its start to the last byte of the reply (0 or less
+ * fails at once with Timeout).
  *
- * A budget is the milliseconds a receive may take from its start to the last
- * byte of the reply; 0 or less fails at once with Timeout.
+ * Status word: argument checks run first, in the order each function lists;
+ * the first that fails replaces the word with its one flag, and nothing is
+ * sent. Past the checks the word is set to 0 (B3M_TxPacket excepted) and then
+ * only gains bits, so several can stand together: the servo's status byte
+ * (low eight bits), the failure's flag, and on success possibly Timeout as a
+ * late-reply mark (the whole reply came, but after its budget). A failed OS
+ * write leaves PortError alone in the word. The result, not the word, says
+ * whether the call succeeded. Buffers, sources and destinations are used
+ * during the call only; a null one where bytes are needed gives PortError.
+ *
+ * Bits a call can set once its checks pass:
+ *   sending     PortError (the OS write failed);
+ *   receiving   Timeout (too few bytes in the budget), HeaderError (a size
+ *               byte of 255, below 5 or above the buffer), ChecksumError, the
+ *               servo's status byte, and the late mark.
  */
 
-/* Sends one command packet: size (length + 5), command, 0x80, ID, the payload
- * (0 to 250 bytes), and the low eight bits of the sum of all those bytes.
- * Input already waiting is discarded first. Checks: NullHandle; port not
- * open, PortError; length out of range, LengthError; null payload with a
- * length above 0, PortError. True if every byte was written; a short write is
- * false with no bit. Unlike every other operation this one does not clear the
- * word: on success it is left as the caller had it. */
+/* B3M_TxPacket: sends one command packet of the caller's own: size (length +
+ * 5), command, 0x80, id, the payload, and the low eight bits of the sum of all
+ * those bytes. Input already waiting is discarded first. Nothing is read:
+ * receive the reply with B3M_RxPacket. The ID comes before the command here,
+ * although the command comes first in the packet.
+ *   command  the servo command.
+ *   payload  length bytes (0 to 250); may be null for length 0.
+ * Returns true if every byte was written; a short write is false with no bit.
+ * Checks: NullHandle; port not open, PortError; length out of range,
+ * LengthError; null payload with a length above 0, PortError. Then: PortError
+ * if the write fails. Unlike every other operation this one does not clear
+ * the word: on success it is left as the caller had it.
+ * Threads: holds the port for the send only. */
 DUNMERE_API bool DUNMERE_CALL B3M_TxPacket(ComPort* port, uint8_t id, uint8_t command,
                                            const uint8_t* payload, int32_t length,
                                            uint16_t* status);
 
-/* Receives one reply into buffer: size S, command + 0x80, status, ID, S - 5
- * data bytes, additive checksum. received (may be null) gets the bytes read,
- * also on failure. Checks: NullHandle; port not open or null buffer,
- * PortError; size 0 or less, HeaderError. Fails with Timeout (too few bytes
- * in time), HeaderError (S of 255, below 5 or above size; the rest is left
- * unread) or ChecksumError. */
+/* B3M_RxPacket: receives one reply into buffer: size S, command + 0x80,
+ * status, ID, S - 5 data bytes, additive checksum; S bytes in all.
+ *   buffer    size bytes; the reply is stored from its first byte on.
+ *   received  may be null; gets the bytes read, also on failure.
+ * Returns true for a whole reply with a sound size and checksum, also if it
+ * came late (Timeout in the word then marks it).
+ * Checks: NullHandle; port not open or null buffer, PortError; size 0 or
+ * less, HeaderError. Then: Timeout (too few bytes in time), HeaderError (S of
+ * 255, below 5 or above size; the rest stays unread until the next send), the
+ * servo's status byte, ChecksumError.
+ * Threads: holds the port for the receive only; time spent waiting for
+ * another thread's call to end is not charged to the budget. */
 DUNMERE_API bool DUNMERE_CALL B3M_RxPacket(ComPort* port, uint8_t* buffer, int32_t size,
                                            int32_t* received, int32_t budget_ms, uint16_t* status);
 
-/* Reads length (0 to 247) bytes of servo memory from address into destination,
- * in the order the servo sent them. Checks: NullHandle; PortError; ID 255,
- * BroadcastRead; length, LengthError; null destination, PortError. The reply
- * is checked for the ID (IdMismatch), then its length (LengthError), then its
- * command (HeaderError); destination is written only on success. */
+/* B3M_ReadBlockData: reads servo memory.
+ *   destination  gets length bytes, in the order the servo sent them; written
+ *                only on success; may be null for length 0.
+ *   length       0 to 247.
+ * Returns true once servo id's reply to the read carried the bytes.
+ * Checks: NullHandle; port not open, PortError; id 255, BroadcastRead (a
+ * broadcast read is refused: no servo would answer it); length out of range,
+ * LengthError; null destination with a length above 0, PortError. Then: the
+ * sending and receiving bits; IdMismatch for a reply from another ID, else
+ * LengthError for one of another length, else HeaderError for one that
+ * answers another command.
+ * Threads: one transaction, a unit against the port's other transactions. */
 DUNMERE_API bool DUNMERE_CALL B3M_ReadBlockData(ComPort* port, uint8_t id, uint8_t address,
                                                 uint8_t* destination, int32_t length,
                                                 int32_t budget_ms, uint16_t* status);
-/* A read of 2 bytes, low byte first as the servo keeps them. */
+/* B3M_ReadWordData: B3M_ReadBlockData of 2 bytes into destination, low byte
+ * first as the servo keeps them, whatever the host's byte order. Same result,
+ * bits and threads. */
 DUNMERE_API bool DUNMERE_CALL B3M_ReadWordData(ComPort* port, uint8_t id, uint8_t address,
                                                uint8_t* destination, int32_t budget_ms,
                                                uint16_t* status);
-/* A read of 1 byte. */
+/* B3M_ReadByteData: B3M_ReadBlockData of 1 byte into destination. Same
+ * result, bits and threads. */
 DUNMERE_API bool DUNMERE_CALL B3M_ReadByteData(ComPort* port, uint8_t id, uint8_t address,
                                                uint8_t* destination, int32_t budget_ms,
                                                uint16_t* status);
 
-/* Writes length bytes from source to servo memory at address; address plus
- * length may not pass 247. Checks: NullHandle; PortError; length below 0 or
- * too long, LengthError; null source, PortError. ID 255 writes every servo
- * and returns once the packet is written; any other ID must answer with a
- * 5-byte reply (else LengthError) of its own (else IdMismatch) to the write
- * (else HeaderError). */
+/* B3M_WriteBlockData: writes servo memory.
+ *   source  length bytes to write from address on; may be null for length 0.
+ *   length  0 or more; address plus length may not pass 247.
+ * Returns true once servo id acknowledged the write; for id 255, which writes
+ * every servo and awaits no answer, once the packet is written.
+ * Checks: NullHandle; port not open, PortError; length below 0 or too long,
+ * LengthError; null source with a length above 0, PortError. Then: the
+ * sending and receiving bits (HeaderError for a reply above 10 bytes);
+ * LengthError for a reply that is not 5 bytes, else IdMismatch for one from
+ * another ID, else HeaderError for one that answers another command.
+ * Threads: one transaction, a unit against the port's other transactions. */
 DUNMERE_API bool DUNMERE_CALL B3M_WriteBlockData(ComPort* port, uint8_t id, uint8_t address,
                                                  const uint8_t* source, int32_t length,
                                                  int32_t budget_ms, uint16_t* status);
-/* A write of the value's two bytes, low byte first. */
+/* B3M_WriteWordData: B3M_WriteBlockData of value's two bytes, low byte first.
+ * Same result, bits and threads. */
 DUNMERE_API bool DUNMERE_CALL B3M_WriteWordData(ComPort* port, uint8_t id, uint8_t address,
                                                 uint16_t value, int32_t budget_ms,
                                                 uint16_t* status);
-/* A write of one byte. */
+/* B3M_WriteByteData: B3M_WriteBlockData of one byte, value. Same result,
+ * bits and threads. */
 DUNMERE_API bool DUNMERE_CALL B3M_WriteByteData(ComPort* port, uint8_t id, uint8_t address,
                                                 uint8_t value, int32_t budget_ms, uint16_t* status);
 
-/* A read of one byte from address 0, whose result and bits are the ping's:
- * true if servo id answers in time. ID 255 gives BroadcastRead. */
+/* B3M_Ping: whether servo id is there: a B3M_ReadByteData from address 0
+ * into a byte of its own, whose result and bits are the ping's.
+ * Returns true if servo id answers the read in time. id 255 gives
+ * BroadcastRead, like any broadcast read.
+ * Threads: one transaction, a unit against the port's other transactions. */
 DUNMERE_API bool DUNMERE_CALL B3M_Ping(ComPort* port, uint8_t id, int32_t budget_ms,
                                        uint16_t* status);
 
-/* Writes several servos with one packet laid out by the host: its first byte
- * is the packet's ID, the rest (3 to 250 bytes) the write command's payload.
- * Nothing is read. The word is cleared first. Checks: NullHandle; PortError;
- * a length of 3 or less, LengthError; null payload, PortError; a length above
- * 251, LengthError. True once every byte is written. */
+/* B3M_WriteSyncData: writes several servos with one packet; nothing is read.
+ *   payload  length bytes laid out by the host: the first is the packet's ID
+ *            byte, the rest (3 to 250 bytes) the write command's payload,
+ *            sent unchanged.
+ *   length   4 to 251.
+ * Returns true once every byte is written.
+ * The word is cleared before the checks. Checks: NullHandle; port not open,
+ * PortError; a length of 3 or less, LengthError; null payload, PortError; a
+ * length above 251, LengthError. Then: PortError if the write fails.
+ * Threads: one transaction, a unit against the port's other transactions. */
 DUNMERE_API bool DUNMERE_CALL B3M_WriteSyncData(ComPort* port, const uint8_t* payload,
                                                 int32_t length, uint16_t* status);
 
-/* The milliseconds that count bytes take on the line at the port's baud rate,
- * ten bits a byte, cut toward zero (12 bytes at 300 baud: 400). Takes no lock.
- * 0 for a null port or a stored rate of 0 or less, which a refused rate change
- * leaves behind; as a budget, 0 fails a receive at once. A result too large
- * for 32 bits is given as UINT32_MAX. */
+/* B3M_CalcTimeout: the line time of count bytes, a starting point for a
+ * budget.
+ *   port   a port; its last requested baud rate is used.
+ *   count  bytes on the line, ten bits each.
+ * Returns the milliseconds they take at the port's rate, cut toward zero (12
+ * bytes at 300 baud: 400); UINT32_MAX for a result too large for 32 bits; 0
+ * for a null port or a stored rate of 0 or less, which a refused rate change
+ * can leave behind (as a budget, 0 fails a receive at once). No status word.
+ * Threads: takes no lock; any thread, while the port is open. */
 DUNMERE_API uint32_t DUNMERE_CALL B3M_CalcTimeout(ComPort* port, uint32_t count);
 
 #ifdef __cplusplus
