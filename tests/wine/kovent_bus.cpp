@@ -1,0 +1,146 @@
+#include "kovent_bus.h"
+
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+
+#include "bus_cases.h"
+#include "harness.h"
+#include "hex_text.h"
+#include "stopwatch.h"
+
+namespace wine_test {
+
+namespace {
+
+// The servos of rs_bus.args.
+constexpr std::uint8_t kServo = 1;  // holds 11 22 33 44 55 66 at kBlockAddress
+constexpr std::uint8_t kOtherServo = 2;
+constexpr std::uint8_t kSilent = 3;
+constexpr std::uint8_t kLate = 4;  // answers after 400 ms
+constexpr int kLateDelayMs = 400;
+constexpr std::uint8_t kSlow = 5;  // answers after 50 ms
+constexpr std::uint8_t kCorrupt = 6;
+constexpr std::uint8_t kAlarm = 7;     // flags byte 0x02
+constexpr std::uint8_t kImpostor = 8;  // answers as ID 9
+
+constexpr std::uint8_t kBlockAddress = 0x1E;
+constexpr std::int32_t kBudget = 300;
+
+// The RS flag byte that asks a servo for the memory the payload names.
+constexpr std::uint8_t kFlagReadBlock = 0x0F;
+
+void check_transactions(const KoventCalls& calls, ComPort* port) {
+  group("RS reads");
+  // clang-format off
+  const ReadCase reads[] = {
+      {"block read", Width::kBlock, kServo, kBlockAddress, 6, true, 0,
+       {0x11, 0x22, 0x33, 0x44, 0x55, 0x66}},
+      {"word read, bytes in the servo's order", Width::kWord, kServo, kBlockAddress, 0, true, 0,
+       {0x11, 0x22}},
+      {"byte read", Width::kByte, kServo, kBlockAddress + 2, 0, true, 0,
+       {0x33}},
+      {"read from a servo in alarm: true, its flags kept", Width::kBlock, kAlarm, kBlockAddress,
+       2, true, 0x0002, {0x00, 0x00}},
+      {"corrupt reply", Width::kBlock, kCorrupt, kBlockAddress, 2, false, ChecksumError, {}},
+      {"reply under another ID", Width::kBlock, kImpostor, kBlockAddress, 2, false, IdMismatch, {}},
+      {"read from the broadcast ID", Width::kBlock, kBroadcastId, kBlockAddress, 2, false,
+       BroadcastRead, {}},
+  };
+  // clang-format on
+  check_reads(calls, port, reads, kBudget);
+
+  group("RS writes, read back");
+  // clang-format off
+  const WriteCase writes[] = {
+      {"block write", Width::kBlock, kServo, 0x50, {0xA1, 0xA2, 0xA3, 0xA4}, true, 0, {kServo}},
+      {"word write of 0x1234, low byte first", Width::kWord, kServo, 0x54, {0x34, 0x12}, true, 0,
+       {kServo}},
+      {"byte write", Width::kByte, kServo, 0x56, {0x5B}, true, 0, {kServo}},
+      {"write to a servo in alarm: true, its flags kept", Width::kByte, kAlarm, 0x56, {0x01},
+       true, 0x0002, {kAlarm}},
+      {"broadcast write", Width::kBlock, kBroadcastId, 0x58, {0xB1, 0xB2}, true, 0,
+       {kServo, kOtherServo}},
+  };
+  // clang-format on
+  check_writes(calls, port, writes, kBudget);
+
+  group("RS synchronised write");
+  // Address, bytes per servo (its ID and its data), servo count, then the parts.
+  const std::uint8_t sync[] = {0x5C, 3, 2, kServo, 0xC1, 0xC2, kOtherServo, 0xD1, 0xD2};
+  std::uint16_t status = kStaleStatus;
+  const bool sent = calls.RS_WriteSyncData(port, sync, sizeof sync, &status);
+  check(sent && status == 0, "two servos in one packet: status 0x%04X", status);
+  check_holds(calls, port, "synchronised write", kServo, 0x5C, {0xC1, 0xC2}, kBudget);
+  check_holds(calls, port, "synchronised write", kOtherServo, 0x5C, {0xD1, 0xD2}, kBudget);
+
+  group("RS pings and late replies");
+  // The late servo's row comes last: its reply is still on its way when the
+  // call gives up, and must have landed before the next send discards it.
+  // clang-format off
+  const PingCase pings[] = {
+      {"ping", kServo, kBudget, true, 0, 0, kBudget},
+      {"ping of a servo in alarm: true, its flags kept", kAlarm, kBudget, true, 0x0002,
+       0, kBudget},
+      {"ping answered under another ID: false, no bit", kImpostor, kBudget, false, 0,
+       0, kBudget},
+      {"ping with a corrupt reply", kCorrupt, kBudget, false, ChecksumError, 0, kBudget},
+      {"silent servo: Timeout once the budget is spent", kSilent, 200, false, Timeout,
+       200, 400},
+      {"reply within the budget", kSlow, 400, true, 0, 50, 400},
+      {"reply past the budget: Timeout at the budget, not at the reply", kLate, 150, false,
+       Timeout, 150, 300},
+  };
+  // clang-format on
+  check_pings(calls, port, pings);
+  Sleep(kLateDelayMs);
+}
+
+void check_raw_packets(const KoventCalls& calls, ComPort* port) {
+  group("RS raw packets");
+  const std::uint8_t read_request[] = {kBlockAddress, 6, 0};
+  std::uint16_t status = kStaleStatus;
+  bool ok =
+      calls.RS_TxPacket(port, kServo, kFlagReadBlock, read_request, sizeof read_request, &status);
+  check(ok && status == 0, "TxPacket of a block read: status 0x%04X", status);
+
+  std::uint8_t reply[256];
+  std::memset(reply, kUntouched, sizeof reply);
+  std::int32_t received = -1;
+  status = kStaleStatus;
+  ok = calls.RS_RxPacket(port, reply, sizeof reply, &received, kBudget, &status);
+  // Header, ID, flags, address, length, count, the data, XOR of ID to data.
+  const std::uint8_t expected[] = {0xFD, 0xDF, kServo, 0x00, kBlockAddress, 6,    1,
+                                   0x11, 0x22, 0x33,   0x44, 0x55,          0x66, 0x6F};
+  check(ok && status == 0 && received == sizeof expected &&
+            std::memcmp(reply, expected, sizeof expected) == 0,
+        "RxPacket of its reply: %s, status 0x%04X, %ld bytes: %s", ok ? "true" : "false", status,
+        static_cast<long>(received),
+        hex_text(reply, received > 0 ? static_cast<std::size_t>(received) : 0).c_str());
+
+  ok = calls.RS_TxPacket(port, kSilent, kFlagReadBlock, read_request, sizeof read_request, nullptr);
+  check(ok, "TxPacket to the silent servo");
+  received = -1;
+  status = kStaleStatus;
+  const Stopwatch stopwatch;
+  ok = calls.RS_RxPacket(port, reply, sizeof reply, &received, 200, &status);
+  const double elapsed = stopwatch.elapsed_ms();
+  check(!ok && status == Timeout && received == 0 && elapsed >= 200 && elapsed < 400,
+        "RxPacket with no reply coming: %s, status 0x%04X, %ld bytes after %.1f ms (expected "
+        "false, 0x0100, 0 bytes in 200 to 400 ms)",
+        ok ? "true" : "false", status, static_cast<long>(received), elapsed);
+}
+
+}  // namespace
+
+void check_rs_bus(const KoventCalls& calls, const char* device) {
+  group((std::string("RS bus on ") + device).c_str());
+  ComPort* port = calls.open(device);
+  if (!check(port != nullptr, "%s opens", device)) return;
+  check_transactions(calls, port);
+  check_raw_packets(calls, port);
+  check(calls.close(port), "the port closes");
+}
+
+}  // namespace wine_test
