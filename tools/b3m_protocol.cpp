@@ -1,0 +1,49 @@
+// The bus tool over the B3M library.
+#include "bus_protocol.h"
+#include "dunmere.h"
+
+namespace bus_tool {
+
+namespace {
+
+constexpr std::int32_t kCommonRates[] = {115200, 1000000, 1250000, 1500000, 2000000, 3000000};
+
+// Every packet is its payload plus 5 bytes. A read sends address and length
+// and gets the data back; a write sends the data, address and count and gets
+// a bare reply. The ping is a read of one byte.
+constexpr int kFrame = 5;
+
+}  // namespace
+
+const BusProtocol kBusProtocol{
+    .name = "b3m",
+    .tool = "b3m-bus",
+    .title = "B3M",
+    .default_baud = 1500000,
+    .common_rates = kCommonRates,
+    .max_read_length = 247,
+    .max_write_length = 247,
+    .write_end = 247,
+    .example_address = 0x2C,
+    .ping_line_bytes = kFrame + 2 + kFrame + 1,
+    .read_line_bytes = [](int length) { return kFrame + 2 + kFrame + length; },
+    .write_line_bytes = [](int length) { return kFrame + length + 2 + kFrame; },
+    .open = [](const char* name, std::int32_t baud) { return B3M_OpenPort(name, baud); },
+    .close = [](ComPort* port) { return B3M_ClosePort(port); },
+    .change_baudrate = [](ComPort* port,
+                          std::int32_t baud) { return B3M_ChangeBaudrate(port, baud); },
+    .ping = [](ComPort* port, std::uint8_t id, std::int32_t budget_ms,
+               std::uint16_t* status) { return B3M_Ping(port, id, budget_ms, status); },
+    .read =
+        [](ComPort* port, std::uint8_t id, std::uint8_t address, std::uint8_t* destination,
+           std::int32_t length, std::int32_t budget_ms, std::uint16_t* status) {
+          return B3M_ReadBlockData(port, id, address, destination, length, budget_ms, status);
+        },
+    .write =
+        [](ComPort* port, std::uint8_t id, std::uint8_t address, const std::uint8_t* source,
+           std::int32_t length, std::int32_t budget_ms, std::uint16_t* status) {
+          return B3M_WriteBlockData(port, id, address, source, length, budget_ms, status);
+        },
+};
+
+}  // namespace bus_tool

@@ -1,0 +1,44 @@
+// What the bus tool needs of one servo library: its calls, wrapped in the
+// platform's default calling convention, the protocol's limits and the line
+// bytes of its transactions. Each tool program defines kBusProtocol once, for
+// the one library it links.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+struct ComPort;
+
+namespace bus_tool {
+
+struct BusProtocol {
+  const char* name;   // as given to --protocol: "rs"
+  const char* tool;   // the program's name: "rs-bus"
+  const char* title;  // in text meant for people: "RS"
+  std::int32_t default_baud;
+  std::span<const std::int32_t> common_rates;
+  int max_read_length;
+  int max_write_length;
+  // A write may not run past this address (address + length); 0: no limit.
+  int write_end;
+  // An address to show in the examples of the help text.
+  int example_address;
+
+  // Bytes on the line in both directions, request and reply.
+  int ping_line_bytes;
+  int (*read_line_bytes)(int length);
+  int (*write_line_bytes)(int length);
+
+  ComPort* (*open)(const char* name, std::int32_t baud);
+  bool (*close)(ComPort* port);
+  bool (*change_baudrate)(ComPort* port, std::int32_t baud);
+  bool (*ping)(ComPort* port, std::uint8_t id, std::int32_t budget_ms, std::uint16_t* status);
+  bool (*read)(ComPort* port, std::uint8_t id, std::uint8_t address, std::uint8_t* destination,
+               std::int32_t length, std::int32_t budget_ms, std::uint16_t* status);
+  bool (*write)(ComPort* port, std::uint8_t id, std::uint8_t address, const std::uint8_t* source,
+                std::int32_t length, std::int32_t budget_ms, std::uint16_t* status);
+};
+
+extern const BusProtocol kBusProtocol;
+
+}  // namespace bus_tool

@@ -1,0 +1,80 @@
+#include "usage.h"
+
+#include "budget.h"
+#include "numbers.h"
+
+namespace bus_tool {
+
+namespace {
+
+// Where the options' explanations begin.
+constexpr std::size_t kTextColumn = 20;
+
+// "  --id ID" and its explanation, the first line aligned at kTextColumn.
+std::string option_line(const std::string& option, const std::string& text) {
+  return option + std::string(kTextColumn - option.size(), ' ') + text + "\n";
+}
+
+std::string continued(const std::string& text) {
+  return std::string(kTextColumn, ' ') + text + "\n";
+}
+
+}  // namespace
+
+std::string usage(const BusProtocol& protocol) {
+  const std::string tool = protocol.tool;
+  const std::string name = protocol.name;
+  std::string rates;
+  for (std::int32_t rate : protocol.common_rates) {
+    if (!rates.empty()) rates += ",";
+    rates += std::to_string(rate);
+  }
+  const std::string address = hex(static_cast<std::uint32_t>(protocol.example_address), 2);
+
+  std::string text = "Usage: " + tool + " COMMAND --port NAME [options]\n\n";
+  text += "Finds and talks to " + std::string(protocol.title) + " servos on a serial line.\n\n";
+  text += "Commands:\n";
+  text += option_line("  scan", "ping every ID of a range, at one rate or several, and");
+  text += continued("list the servos that answered");
+  text += option_line("  ping", "ask one servo whether it is there");
+  text += option_line("  read", "read bytes of one servo's memory");
+  text += option_line("  write", "write bytes to one servo's memory");
+  text += "\nOptions:\n";
+  text += option_line("  --port NAME", "the serial port (required): /dev/ttyUSB0 on Linux,");
+  text += continued("COM3 or \\\\.\\COM10 on Windows");
+  text += option_line(
+      "  --baud RATE",
+      "the line rate, default " + std::to_string(protocol.default_baud) + "; a scan also takes");
+  text += continued("a list such as 9600,115200, or \"common\":");
+  text += continued(rates);
+  text += option_line("  --ids LIST", "scan: the IDs to ping, default 0-254; also 1-20 or 1,3,7-9");
+  text += option_line("  --id ID", "ping, read, write: the servo, 0 to 254");
+  text += option_line("  --address ADDR", "read, write: the first memory address, 0 to 255");
+  text += option_line("  --length N", "read: the byte count, 1 to " +
+                                          std::to_string(protocol.max_read_length) + ", default 1");
+  text += option_line("  --data B[,B...]",
+                      "write: the bytes, at most " + std::to_string(protocol.max_write_length));
+  text += option_line("  --word VALUE", "write: a 16-bit value, low byte first (or --data)");
+  text += option_line("  --timeout MS", "how long to wait for each reply; default " +
+                                            std::to_string(kScanAllowanceMs) + " ms a ping for");
+  text += continued("scan, " + std::to_string(kRequestAllowanceMs) +
+                    " ms otherwise, each plus the packets'");
+  text += continued("time on the line at the rate");
+  text += option_line("  --json", "print one JSON object on standard output");
+  text += option_line("  --protocol " + name, "optional: this program speaks " + name + " only");
+  text += option_line("  --help", "this text");
+  text += "\nNumbers are decimal or 0x-prefixed hex. A scan shows its progress on\n";
+  text += "standard error; results go to standard output.\n";
+  text += "\nExamples:\n";
+  text += "  " + tool + " scan --port /dev/ttyUSB0 --baud common --ids 0-30\n";
+  text += "  " + tool + " ping --port COM3 --id 1\n";
+  text += "  " + tool + " read --port /dev/ttyUSB0 --id 1 --address " + address +
+          " --length 2 --json\n";
+  text += "  " + tool + " write --port COM3 --id 1 --address " + address + " --word 0x1234\n";
+  text += "  " + tool + " write --port COM3 --id 1 --address " + address + " --data 0x10,0x27\n";
+  text += "\nExit status: 0 success; 1 a servo did not answer, or answered wrongly, or\n";
+  text += "the port did not open; 2 bad arguments.\n";
+  return text;
+}
+
+}  // namespace bus_tool
