@@ -1,0 +1,26 @@
+"""A servo-sim bus for the length of a with-block: its pseudo-terminal's path
+is `device`, and the bus is stopped on leaving."""
+
+import subprocess
+
+
+class VirtualBus:
+    def __init__(self, sim, protocol, *servo_args):
+        self._command = [sim, "--protocol", protocol, *servo_args]
+        self._process = None
+        self.device = None
+
+    def __enter__(self):
+        self._process = subprocess.Popen(
+            self._command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, text=True)
+        self.device = self._process.stdout.readline().strip()
+        if not self.device:
+            self._process.wait(timeout=10)
+            raise RuntimeError(f"servo-sim did not start: {self._command}")
+        return self
+
+    def __exit__(self, *exc):
+        self._process.terminate()
+        self._process.wait(timeout=10)
+        self._process.stdout.close()
+        return False
