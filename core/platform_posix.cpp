@@ -8,6 +8,7 @@
 #include <asm/termbits.h>  // termios2; <termios.h> must not be included with it
 #include <errno.h>
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/file.h>
@@ -17,6 +18,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform.h"
 
@@ -24,11 +26,20 @@ namespace plat {
 
 namespace {
 
-// What a Handle points to: the descriptor and the timeouts the next read obeys.
+// What a Handle points to: the descriptor, the timeouts the next read obeys and
+// the bytes read from the device ahead of the reads that ask for them.
 // Allocated by open_device, freed by close_device.
+//
+// A receive asks for a reply in two parts, but the reply usually comes in one
+// piece: reading everything the driver holds when ppoll() wakes hands the
+// second part over without another wait or system call. The bytes read ahead
+// stand for the driver's input buffer, so purging the input empties them too.
 struct Port {
   int fd;
   Timeouts timeouts;
+  std::uint32_t ahead_begin;
+  std::uint32_t ahead_end;
+  std::uint8_t ahead[512];
 };
 
 // Handles are Port addresses here; kInvalidHandle is never one.
@@ -57,6 +68,26 @@ int ioctl_retry(int fd, unsigned long request, void* arg) {
   return r;
 }
 
+// USB serial adapters hold received bytes back for a latency timer (often
+// 16 ms) unless the driver is asked for low latency; a reply would wait that
+// long. Devices without the setting (pseudo-terminals, most UARTs) refuse the
+// request, which changes nothing.
+void ask_for_low_latency(int fd) {
+  serial_struct serial;
+  if (ioctl(fd, TIOCGSERIAL, &serial) != 0) return;
+  serial.flags |= ASYNC_LOW_LATENCY;
+  ioctl(fd, TIOCSSERIAL, &serial);
+}
+
+// Hands over bytes read ahead, at most `size`; returns how many.
+std::uint32_t take_ahead(Port& port, std::uint8_t* data, std::uint32_t size) {
+  const std::uint32_t held = port.ahead_end - port.ahead_begin;
+  const std::uint32_t n = held < size ? held : size;
+  std::memcpy(data, port.ahead + port.ahead_begin, n);
+  port.ahead_begin += n;
+  return n;
+}
+
 pthread_mutex_t* as_mutex(Lock& l) {
   return reinterpret_cast<pthread_mutex_t*>(l.storage);
 }
@@ -83,6 +114,7 @@ bool open_device(const char* name, Handle* out) {
     close(fd);
     return false;
   }
+  ask_for_low_latency(fd);
   port->fd = fd;
   *out = reinterpret_cast<Handle>(port);
   return true;
@@ -213,8 +245,10 @@ bool purge(Handle h, std::uint32_t mask) {
   const bool rx = (mask & 0x0008) != 0;
   const bool tx = (mask & 0x0004) != 0;
   if (!rx && !tx) return true;
+  Port* port = as_port(h);
+  if (rx) port->ahead_begin = port->ahead_end = 0;
   const long queue = rx && tx ? TCIOFLUSH : (rx ? TCIFLUSH : TCOFLUSH);
-  return ioctl(as_port(h)->fd, TCFLSH, queue) == 0;
+  return ioctl(port->fd, TCFLSH, queue) == 0;
 }
 
 // Line errors are reported per read on Linux; there is no latched condition.
@@ -240,13 +274,17 @@ bool write(Handle h, const std::uint8_t* data, std::uint32_t size, std::uint32_t
 
 bool read(Handle h, std::uint8_t* data, std::uint32_t size, std::uint32_t* got) {
   Port* port = as_port(h);
+  std::uint32_t done = take_ahead(*port, data, size);
+  if (done == size) {
+    *got = done;
+    return true;
+  }
   const Timeouts& t = port->timeouts;
   const std::uint64_t total_ms =
       static_cast<std::uint64_t>(t.read_total_multiplier) * size + t.read_total_constant;
   const bool no_limit = total_ms == 0;
   const std::int64_t deadline = now_ns() + static_cast<std::int64_t>(total_ms) * 1000000;
 
-  std::uint32_t done = 0;
   bool ok = true;
   while (done < size) {
     timespec wait{};
@@ -267,7 +305,8 @@ bool read(Handle h, std::uint8_t* data, std::uint32_t size, std::uint32_t* got) 
       ok = false;  // hung up or failed with nothing left to read
       break;
     }
-    const ssize_t n = ::read(port->fd, data + done, size - done);
+    // Everything there is, not just what this read asked for (see Port).
+    const ssize_t n = ::read(port->fd, port->ahead, sizeof port->ahead);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     // Readable yet nothing to read is the end of the line: a hung-up tty.
     // Waiting on would spin, since poll() keeps reporting it at once.
@@ -275,7 +314,9 @@ bool read(Handle h, std::uint8_t* data, std::uint32_t size, std::uint32_t* got) 
       ok = false;
       break;
     }
-    done += static_cast<std::uint32_t>(n);
+    port->ahead_begin = 0;
+    port->ahead_end = static_cast<std::uint32_t>(n);
+    done += take_ahead(*port, data + done, size - done);
   }
   *got = done;
   return ok;

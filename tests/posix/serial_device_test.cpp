@@ -103,6 +103,31 @@ TEST_F(Device, PurgeDropsInputThatAlreadyArrived) {
   EXPECT_EQ(Bytes(in, in + got), Bytes{4});
 }
 
+// A read may take more from the device than it was asked for; what it holds
+// back is still input, which every purge of the input drops and any other
+// purge leaves for the next read.
+TEST_F(Device, PurgeTreatsInputAlreadyTakenFromTheDeviceAsInput) {
+  struct Case {
+    std::uint32_t mask;
+    bool drops_input;
+  };
+  const Case cases[] = {{0x0008, true},  {0x000A, true},  {0x000C, true}, {0x000F, true},
+                        {0x0004, false}, {0x0002, false}, {0x0001, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mask);
+    pty_.send({1, 2, 3, 4, 5, 6});
+    std::uint8_t in[8] = {};
+    std::uint32_t got = 0;
+    ASSERT_TRUE(plat::set_timeouts(handle_, {0, 0, 1000, 0, 0}));
+    ASSERT_TRUE(plat::read(handle_, in, 2, &got));
+    ASSERT_EQ(got, 2u);
+    ASSERT_TRUE(plat::purge(handle_, c.mask));
+    ASSERT_TRUE(plat::set_timeouts(handle_, {0, 0, 50, 0, 0}));
+    ASSERT_TRUE(plat::read(handle_, in, 4, &got));
+    EXPECT_EQ(Bytes(in, in + got), c.drops_input ? Bytes{} : (Bytes{3, 4, 5, 6}));
+  }
+}
+
 TEST_F(Device, SettingsQueryFailsOnceTheFarEndHasGone) {
   plat::LineSettings s;
   EXPECT_TRUE(plat::get_line_settings(handle_, &s));
