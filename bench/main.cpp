@@ -1,0 +1,76 @@
+// servo_bench: what the libraries add to a transaction on top of the line's
+// own time, measured over pseudo-terminals and printed as one table.
+#include <cstdio>
+#include <cstring>
+
+#include "measures.h"
+#include "report.h"
+
+namespace {
+
+// Rounds and sizes: long enough that the medians settle on a busy machine,
+// short enough that the whole run takes about half a minute.
+constexpr int kCostRounds = 31;
+constexpr long kCostBatch = 1000;
+struct WaitPlan {
+  int budget_ms;
+  int receives;
+};
+constexpr WaitPlan kWaits[] = {{5, 100}, {20, 40}, {100, 12}};
+constexpr int kScaleRounds = 5;
+constexpr double kScaleSeconds = 0.4;
+constexpr long kHeapTransactions = 2000;
+constexpr int kHeapSilentReceives = 20;
+
+// The measurements by name, so that a developer can run one or a few.
+constexpr const char* kSections[] = {"cost", "wait", "scale", "heap"};
+
+bool wanted(int argc, char** argv, const char* section) {
+  if (argc == 1) return true;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], section) == 0) return true;
+  }
+  return false;
+}
+
+bool known(const char* arg) {
+  for (const char* s : kSections) {
+    if (std::strcmp(arg, s) == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (known(argv[i])) continue;
+    const bool help = std::strcmp(argv[i], "--help") == 0;
+    std::fprintf(help ? stdout : stderr,
+                 "usage: %s [cost] [wait] [scale] [heap]\n"
+                 "Measures the RS and B3M libraries over pseudo-terminals and prints a table;\n"
+                 "without arguments, every measurement.\n",
+                 argv[0]);
+    return help ? 0 : 2;
+  }
+  using namespace bench;
+  const Machine machine = this_machine();
+  std::fprintf(stderr, "measuring, about half a minute...\n");
+  Report report;
+  if (wanted(argc, argv, "cost")) {
+    for (const Protocol* p : kProtocols)
+      report.costs.push_back(measure_cost(*p, kCostRounds, kCostBatch));
+  }
+  if (wanted(argc, argv, "wait")) {
+    for (const Protocol* p : kProtocols) {
+      for (const WaitPlan& w : kWaits)
+        report.waits.push_back(measure_wait(*p, w.budget_ms, w.receives));
+    }
+  }
+  if (wanted(argc, argv, "scale")) report.scale = measure_scale(kRs, kScaleRounds, kScaleSeconds);
+  if (wanted(argc, argv, "heap")) {
+    report.heap = measure_heap(kHeapTransactions, kHeapSilentReceives);
+    report.heap_measured = true;
+  }
+  return print_report(machine, report) ? 0 : 1;
+}

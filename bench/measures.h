@@ -1,0 +1,72 @@
+// The five measurements the benchmark makes, each with its raw figures; the
+// report judges them against their goals.
+#pragma once
+
+#include <vector>
+
+#include "protocols.h"
+
+namespace bench {
+
+// 1. Cost per transaction, the library's word read beside the floor loop's.
+struct PerTransaction {
+  double per_second = 0;
+  double cpu_us = 0;  // of the calling thread
+};
+struct CostResult {
+  const Protocol* protocol = nullptr;
+  int rounds = 0;
+  long batch = 0;
+  // Medians over the rounds: the library, the floor loop, and the floor loop
+  // with a deadline, which shows what keeping one costs by itself.
+  PerTransaction ours;
+  PerTransaction floor;
+  PerTransaction deadline_floor;
+  // Ours over the floor's, and over the floor with a deadline: medians of the
+  // rounds' paired ratios.
+  double cpu_ratio = 0;
+  double wall_ratio = 0;
+  double cpu_ratio_to_deadline_floor = 0;
+  double deadline_floor_cpu_ratio = 0;  // the floor with a deadline over the floor
+  long failures = 0;                    // calls without their whole, right reply, both sides
+};
+CostResult measure_cost(const Protocol& protocol, int rounds, long batch);
+
+// 2 and 3. Receives on a silent line.
+struct WaitResult {
+  const Protocol* protocol = nullptr;
+  int budget_ms = 0;
+  int receives = 0;
+  double cpu_share = 0;  // CPU of the waiting thread over the wall time waited
+  // Wall time of a receive minus its budget, in milliseconds.
+  double earliest_ms = 0;
+  double median_ms = 0;
+  double worst_ms = 0;
+  long without_timeout = 0;  // receives that did not fail with Timeout
+};
+WaitResult measure_wait(const Protocol& protocol, int budget_ms, int receives);
+
+// 4. Threads on ports of their own, and threads sharing one port.
+struct ScaleResult {
+  const Protocol* protocol = nullptr;
+  int rounds = 0;
+  double seconds = 0;               // per run
+  std::vector<int> ports;           // thread and port counts measured
+  std::vector<double> total_rates;  // transactions per second, median over rounds
+  int shared_threads = 0;
+  double shared_rate = 0;  // all threads on one port, median over rounds
+  long shared_wrong = 0;   // replies that reached another caller
+  long shared_failed = 0;  // calls that failed
+};
+ScaleResult measure_scale(const Protocol& protocol, int rounds, double seconds);
+
+// 5. Heap allocations after open.
+struct HeapResult {
+  unsigned long by_open = 0;  // shows that the counter sees the library
+  unsigned long after_open = 0;
+  long calls = 0;   // word reads and silent receives counted over
+  long failed = 0;  // word reads that failed (the silent receives all fail)
+};
+HeapResult measure_heap(long transactions, int silent_receives);
+
+}  // namespace bench

@@ -1,0 +1,174 @@
+#include "report.h"
+
+#include <sched.h>
+#include <sys/utsname.h>
+
+#include <cstdio>
+#include <ctime>
+
+namespace bench {
+
+namespace {
+
+// What the libraries are held to.
+constexpr double kCpuRatioGoal = 1.2;
+constexpr double kWaitCpuShareGoal = 0.01;
+constexpr double kMedianLateGoalMs = 1.0;
+constexpr double kScaleGoal = 0.75;
+
+const char* verdict(bool met) {
+  return met ? "met" : "MISSED";
+}
+
+struct Tally {
+  bool ran = true;
+  int missed = 0;
+  void goal(bool met) { missed += met ? 0 : 1; }
+};
+
+void print_costs(const std::vector<CostResult>& costs, Tally& tally) {
+  if (costs.empty()) return;
+  std::printf(
+      "1. Cost per transaction, against a responder that answers at once\n"
+      "   (medians of %d interleaved rounds of %ld. The floor loop moves the same bytes:\n"
+      "   flush the input, write the request, one read that VMIN ends at the last reply\n"
+      "   byte. The floor with a deadline waits in poll() first, as any receive that must\n"
+      "   end in time has to; ours over it is what the library itself adds.)\n\n",
+      costs[0].rounds, costs[0].batch);
+  std::printf("   %-22s %7s %10s %12s %13s   %s\n", "call", "tx/s", "CPU us/tx", "CPU / floor",
+              "wall / floor", "goal: CPU <= 1.2 x floor");
+  for (const CostResult& c : costs) {
+    if (c.failures != 0) {
+      tally.ran = false;
+      std::printf("   %-22s %ld calls failed or got a wrong reply\n", c.protocol->word_read,
+                  c.failures);
+      continue;
+    }
+    const bool met = c.cpu_ratio <= kCpuRatioGoal;
+    tally.goal(met);
+    std::printf("   %-22s %7.0f %10.2f %10.2f x %11.2f x   %s\n", c.protocol->word_read,
+                c.ours.per_second, c.ours.cpu_us, c.cpu_ratio, c.wall_ratio, verdict(met));
+    std::printf("   %-22s %7.0f %10.2f\n", "  floor loop", c.floor.per_second, c.floor.cpu_us);
+    std::printf("   %-22s %7.0f %10.2f %10.2f x %15s   ours / this: %.2f x\n",
+                "  floor with deadline", c.deadline_floor.per_second, c.deadline_floor.cpu_us,
+                c.deadline_floor_cpu_ratio, "", c.cpu_ratio_to_deadline_floor);
+  }
+  std::printf("\n");
+}
+
+void print_waits(const std::vector<WaitResult>& waits, Tally& tally) {
+  if (waits.empty()) return;
+  std::printf(
+      "2. CPU while waiting: receives on a silent line, CPU time of the waiting thread\n"
+      "   as a share of the wall time waited (goal: under 1 %%)\n"
+      "3. Deadlines: wall time of each of those receives minus its budget, in ms\n"
+      "   (goal: never before the budget, median within 1 ms after it)\n\n");
+  std::printf("   %-14s %6s %8s %10s %9s %8s %8s   %-6s %s\n", "receive", "budget", "receives",
+              "CPU share", "earliest", "median", "worst", "CPU", "deadline");
+  for (const WaitResult& w : waits) {
+    if (w.without_timeout != 0) {
+      tally.ran = false;
+      std::printf("   %-14s %3d ms: %ld receives did not end with Timeout\n", w.protocol->receive,
+                  w.budget_ms, w.without_timeout);
+      continue;
+    }
+    const bool cpu_met = w.cpu_share < kWaitCpuShareGoal;
+    const bool deadline_met = w.earliest_ms >= 0 && w.median_ms <= kMedianLateGoalMs;
+    tally.goal(cpu_met);
+    tally.goal(deadline_met);
+    std::printf("   %-14s %3d ms %8d %8.3f %% %+9.3f %+8.3f %+8.3f   %-6s %s\n",
+                w.protocol->receive, w.budget_ms, w.receives, w.cpu_share * 100, w.earliest_ms,
+                w.median_ms, w.worst_ms, verdict(cpu_met), verdict(deadline_met));
+  }
+  std::printf("\n");
+}
+
+void print_scale(const ScaleResult& s, int cores, Tally& tally) {
+  if (s.protocol == nullptr) return;
+  if (s.total_rates.size() != s.ports.size()) {
+    tally.ran = false;
+    std::printf("4. Scale: the ports could not be opened\n\n");
+    return;
+  }
+  const int half = cores / 2;
+  std::printf(
+      "4. Scale: %s, one thread per port, each port with a responder of its own\n"
+      "   (medians of %d runs of %.1f s; %d cores, so the goal covers up to %d ports:\n"
+      "   total >= 0.75 x ports x one port's rate)\n\n",
+      s.protocol->word_read, s.rounds, s.seconds, cores, half);
+  std::printf("   %5s %12s %19s   %s\n", "ports", "total tx/s", "/ (ports x 1 port)", "goal");
+  const double one = s.total_rates[0];
+  for (std::size_t i = 0; i < s.ports.size(); ++i) {
+    const int k = s.ports[i];
+    const double share = s.total_rates[i] / (k * one);
+    if (k <= half) {
+      const bool met = share >= kScaleGoal;
+      tally.goal(met);
+      std::printf("   %5d %12.0f %19.2f   %s\n", k, s.total_rates[i], share, verdict(met));
+    } else {
+      std::printf("   %5d %12.0f %19.2f   (beyond half the cores: no goal)\n", k, s.total_rates[i],
+                  share);
+    }
+  }
+  const bool own_replies = s.shared_wrong == 0 && s.shared_failed == 0;
+  const bool rate_met = s.shared_rate >= one;
+  if (!own_replies) tally.ran = false;
+  tally.goal(rate_met);
+  std::printf(
+      "\n   %d threads sharing one port: %.0f tx/s = %.2f x one thread's  %s\n"
+      "   replies that reached another caller: %ld, failed calls: %ld  %s\n\n",
+      s.shared_threads, s.shared_rate, s.shared_rate / one, verdict(rate_met), s.shared_wrong,
+      s.shared_failed, verdict(own_replies));
+}
+
+void print_heap(const HeapResult& h, Tally& tally) {
+  if (h.calls <= 0 || h.failed != 0 || h.by_open == 0) {
+    tally.ran = false;
+    std::printf(
+        "5. Heap: not measured (ports not open, calls failed, or the counter saw nothing)\n");
+    return;
+  }
+  const bool met = h.after_open == 0;
+  tally.goal(met);
+  std::printf(
+      "5. Heap: %.4f allocations per call after open (%lu in %ld word reads and silent\n"
+      "   receives of both libraries; opening a port made %lu)  %s\n\n",
+      static_cast<double>(h.after_open) / static_cast<double>(h.calls), h.after_open, h.calls,
+      h.by_open, verdict(met));
+}
+
+}  // namespace
+
+Machine this_machine() {
+  Machine m;
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  std::strftime(m.date, sizeof m.date, "%Y-%m-%d", &local);
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  m.cores = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+  utsname u{};
+  if (uname(&u) == 0)
+    std::snprintf(m.kernel, sizeof m.kernel, "%s %s %s", u.sysname, u.release, u.machine);
+  return m;
+}
+
+bool print_report(const Machine& machine, const Report& report) {
+  std::printf("Servo-bus libraries over pseudo-terminals: %s, %d cores, %s\n\n", machine.date,
+              machine.cores, machine.kernel);
+  Tally tally;
+  print_costs(report.costs, tally);
+  print_waits(report.waits, tally);
+  print_scale(report.scale, machine.cores, tally);
+  if (report.heap_measured) print_heap(report.heap, tally);
+  if (!tally.ran)
+    std::printf("Some measurements did not run or calls failed: see above.\n");
+  else if (tally.missed == 0)
+    std::printf("Every goal met.\n");
+  else
+    std::printf("%d goal(s) missed.\n", tally.missed);
+  return tally.ran;
+}
+
+}  // namespace bench
