@@ -1,0 +1,30 @@
+// One transaction with servo 1 answering as its fault makes it, and what the
+// library reports for it. Each library's cases are its own table: what a
+// fault turns into depends on the protocol's framing.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+
+#include "answer.h"
+#include "bus_test.h"
+
+enum class Operation { kReadWord, kWriteWord, kPing };
+
+struct FaultCase {
+  const char* name;
+  Operation operation;
+  std::int32_t budget_ms;
+  // How servo 1 answers.
+  servo_sim::Fault fault;
+  bool ok;
+  std::uint16_t status;
+  // Fails only once the budget is spent: the whole reply never came in time.
+  bool waits_out_budget;
+};
+
+inline void PrintTo(const FaultCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ReplyFault : public BusTest, public ::testing::WithParamInterface<FaultCase> {};
