@@ -1,6 +1,8 @@
 // Opening, closing and reconfiguring a port on a real (pseudo-terminal) line,
 // each confirmed by whether a servo still answers on it.
+#include <cstddef>
 #include <ostream>
+#include <string>
 
 #include "bus_test.h"
 
@@ -40,8 +42,9 @@ TEST_F(PortLifecycle, OpeningTheSameNameAgainReplacesThePort) {
 
 TEST_F(PortLifecycle, AnotherNameForAnOpenDeviceIsRefused) {
   // "/dev//pts/N" is the same device under a name no open record has.
-  std::string alias = bus_.device_path();
-  alias.insert(alias.find('/', 1), "/");
+  const std::string path = bus_.device_path();
+  const std::size_t second_slash = path.find('/', 1);
+  const std::string alias = path.substr(0, second_slash) + '/' + path.substr(second_slash);
   EXPECT_EQ(kLibrary.open(alias.c_str(), 115200), nullptr) << alias;
   EXPECT_TRUE(kLibrary.ping(port_, 1, kBudgetMs, &status_));
 }
