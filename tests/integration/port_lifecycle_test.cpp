@@ -49,6 +49,15 @@ TEST_F(PortLifecycle, AnotherNameForAnOpenDeviceIsRefused) {
   EXPECT_TRUE(kLibrary.ping(port_, 1, kBudgetMs, &status_));
 }
 
+TEST_F(PortLifecycle, OpenRefusedForItsRateLeavesTheDeviceFree) {
+  // The same name closes the fixture's port first; the refused rate then fails
+  // the new one.
+  EXPECT_EQ(kLibrary.open(bus_.device_path().c_str(), 0), nullptr);
+  port_ = kLibrary.open(bus_.device_path().c_str(), 115200);
+  ASSERT_NE(port_, nullptr);
+  EXPECT_TRUE(kLibrary.ping(port_, 1, kBudgetMs, &status_));
+}
+
 TEST(PortOpen, MissingDeviceGivesNoPort) {
   EXPECT_EQ(kLibrary.open("/dev/no-such-servo-line", 115200), nullptr);
 }
