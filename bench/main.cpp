@@ -9,7 +9,7 @@
 namespace {
 
 // Rounds and sizes: long enough that the medians settle on a busy machine,
-// short enough that the whole run takes about half a minute.
+// short enough that the whole run takes well under a minute.
 constexpr int kCostRounds = 31;
 constexpr long kCostBatch = 1000;
 struct WaitPlan {
@@ -17,8 +17,8 @@ struct WaitPlan {
   int receives;
 };
 constexpr WaitPlan kWaits[] = {{5, 100}, {20, 40}, {100, 12}};
-constexpr int kScaleRounds = 5;
-constexpr double kScaleSeconds = 0.4;
+constexpr int kScaleRounds = 7;
+constexpr double kScaleSeconds = 0.3;
 constexpr long kHeapTransactions = 2000;
 constexpr int kHeapSilentReceives = 20;
 
@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
   }
   using namespace bench;
   const Machine machine = this_machine();
-  std::fprintf(stderr, "measuring, about half a minute...\n");
+  std::fprintf(stderr, "measuring, well under a minute...\n");
   Report report;
   if (wanted(argc, argv, "cost")) {
     for (const Protocol* p : kProtocols)

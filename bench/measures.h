@@ -54,9 +54,13 @@ struct ScaleResult {
   std::vector<int> ports;           // thread and port counts measured
   std::vector<double> total_rates;  // transactions per second, median over rounds
   int shared_threads = 0;
-  double shared_rate = 0;  // all threads on one port, median over rounds
-  long shared_wrong = 0;   // replies that reached another caller
-  long shared_failed = 0;  // calls that failed
+  double shared_rate = 0;   // all threads on one port, median over rounds
+  double shared_ratio = 0;  // over one thread on that port: median of paired rounds
+  long shared_wrong = 0;    // replies that reached another caller
+  long shared_failed = 0;   // calls that failed
+  // The same ratio for the floor loop with a deadline, its threads taking
+  // turns through a plain mutex: what sharing a line costs by itself.
+  double floor_shared_ratio = 0;
 };
 ScaleResult measure_scale(const Protocol& protocol, int rounds, double seconds);
 

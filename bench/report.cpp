@@ -93,7 +93,7 @@ void print_scale(const ScaleResult& s, int cores, Tally& tally) {
   const int half = cores / 2;
   std::printf(
       "4. Scale: %s, one thread per port, each port with a responder of its own\n"
-      "   (medians of %d runs of %.1f s; %d cores, so the goal covers up to %d ports:\n"
+      "   (medians of %d rounds of %.1f s runs; %d cores, so the goal covers up to %d ports:\n"
       "   total >= 0.75 x ports x one port's rate)\n\n",
       s.protocol->word_read, s.rounds, s.seconds, cores, half);
   std::printf("   %5s %12s %19s   %s\n", "ports", "total tx/s", "/ (ports x 1 port)", "goal");
@@ -111,14 +111,15 @@ void print_scale(const ScaleResult& s, int cores, Tally& tally) {
     }
   }
   const bool own_replies = s.shared_wrong == 0 && s.shared_failed == 0;
-  const bool rate_met = s.shared_rate >= one;
+  const bool rate_met = s.shared_ratio >= 1.0;
   if (!own_replies) tally.ran = false;
   tally.goal(rate_met);
   std::printf(
-      "\n   %d threads sharing one port: %.0f tx/s = %.2f x one thread's  %s\n"
-      "   replies that reached another caller: %ld, failed calls: %ld  %s\n\n",
-      s.shared_threads, s.shared_rate, s.shared_rate / one, verdict(rate_met), s.shared_wrong,
-      s.shared_failed, verdict(own_replies));
+      "\n   %d threads sharing one port: %.0f tx/s = %.2f x one thread's on it  %s\n"
+      "   replies that reached another caller: %ld, failed calls: %ld  %s\n"
+      "   (the floor loop with a deadline, %d threads around one mutex: %.2f x one thread's)\n\n",
+      s.shared_threads, s.shared_rate, s.shared_ratio, verdict(rate_met), s.shared_wrong,
+      s.shared_failed, verdict(own_replies), s.shared_threads, s.floor_shared_ratio);
 }
 
 void print_heap(const HeapResult& h, Tally& tally) {
