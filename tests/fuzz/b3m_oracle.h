@@ -1,0 +1,102 @@
+// What a B3M receive may report, judged from the bytes the line held and the
+// bytes the receive took: the properties every B3M fuzz target asserts.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+#include "dunmere.h"
+#include "fuzz_check.h"
+#include "fuzz_input.h"
+#include "receive.h"
+#include "scripted_session.h"
+
+namespace fuzz::b3m {
+
+// A size byte that describes at least a frame, fits the buffer, and is not
+// the 255 no reply may have.
+inline bool size_ok(std::uint8_t size, std::int32_t buffer_size) {
+  return size != 0xFF && size >= 5 && size <= buffer_size;
+}
+
+// The sum of every byte but the last, modulo 256, against the last.
+inline bool checksum_ok(const Bytes& p) {
+  std::uint8_t sum = 0;
+  for (std::size_t i = 0; i + 1 < p.size(); ++i) sum = static_cast<std::uint8_t>(sum + p[i]);
+  return sum == p.back();
+}
+
+// A whole reply packet and nothing else.
+inline bool reply_ok(const Bytes& p, std::int32_t buffer_size) {
+  return !p.empty() && size_ok(p[0], buffer_size) && p.size() == p[0] && checksum_ok(p);
+}
+
+// Gives the reply packet at the start of `stream` its checksum, where the
+// stream holds all of it and its size byte describes a frame.
+inline void seal(Bytes& stream) {
+  if (stream.empty() || stream[0] < 5 || stream.size() < stream[0]) return;
+  const std::size_t last = stream[0] - 1u;
+  std::uint8_t sum = 0;
+  for (std::size_t i = 0; i < last; ++i) sum = static_cast<std::uint8_t>(sum + stream[i]);
+  stream[last] = sum;
+}
+
+// The line begins with a whole reply packet whose last byte arrived by `ms`.
+inline bool line_offers_reply(const LineBytes& line, std::int32_t buffer_size, double ms) {
+  if (line.bytes.empty() || !size_ok(line.bytes[0], buffer_size)) return false;
+  const std::size_t size = line.bytes[0];
+  return line.first_by(size, ms) &&
+         checksum_ok(
+             Bytes(line.bytes.begin(), line.bytes.begin() + static_cast<std::ptrdiff_t>(size)));
+}
+
+inline void check_receive(const Receive& r) {
+  const Bytes& t = r.taken;
+  // Never more than the buffer holds, and only what came, in order.
+  FUZZ_CHECK(t.size() <= static_cast<std::size_t>(std::max(r.buffer_size, 0)));
+  FUZZ_CHECK(t.size() <= r.line.bytes.size());
+  FUZZ_CHECK(std::equal(t.begin(), t.end(), r.line.bytes.begin()));
+  // Never waits past the deadline but for the last millisecond the rest gets.
+  FUZZ_CHECK(r.took_ms <= std::max(r.budget_ms, 0) + 1.0);
+  // True exactly for a whole, sound reply...
+  FUZZ_CHECK(r.ok == reply_ok(t, r.buffer_size));
+  // ...and never false for one that was whole on the line with a millisecond
+  // to spare (the rest is read with the time left cut to whole milliseconds).
+  if (r.line_works && line_offers_reply(r.line, r.buffer_size, r.budget_ms - 1.0)) {
+    FUZZ_CHECK(r.ok);
+  }
+  if (!r.has_status) return;
+
+  const std::uint16_t flags = r.status & DeviceStatusMask;
+  const std::uint16_t errors = r.status & ~DeviceStatusMask;
+  const bool late = !t.empty() && r.line.at_ms[t.size() - 1] > r.budget_ms;
+  if (r.ok) {
+    FUZZ_CHECK(flags == t[2]);
+    FUZZ_CHECK((errors & ~Timeout) == 0);
+    FUZZ_CHECK(((errors & Timeout) != 0) == late);
+    return;
+  }
+  FUZZ_CHECK(errors != 0);
+  if ((errors & HeaderError) != 0) {
+    // Only for a size byte that is really wrong, and alone: the rest is not read.
+    FUZZ_CHECK(r.status == HeaderError);
+    FUZZ_CHECK(t.size() == 1 && !size_ok(t[0], r.buffer_size));
+    return;
+  }
+  // A size byte that came is checked, so one that got past was sound.
+  FUZZ_CHECK(t.empty() || size_ok(t[0], r.buffer_size));
+  if ((errors & ChecksumError) != 0) {
+    FUZZ_CHECK(t.size() == t[0] && !checksum_ok(t));
+    FUZZ_CHECK(flags == t[2]);
+    FUZZ_CHECK((errors & ~(ChecksumError | Timeout)) == 0);
+    FUZZ_CHECK(((errors & Timeout) != 0) == late);
+    return;
+  }
+  // Otherwise the reply did not come whole in time, and its status byte, if
+  // it came at all, is not reported.
+  FUZZ_CHECK(errors == Timeout && flags == 0);
+  FUZZ_CHECK(t.size() < (t.empty() ? 1u : t[0]));
+}
+
+}  // namespace fuzz::b3m
