@@ -25,6 +25,8 @@ constexpr std::uint8_t kCorrupt = 5;
 constexpr std::uint8_t kAlarm = 6;         // status byte 0x04
 constexpr std::uint8_t kWrongCommand = 7;  // answers as if to a write
 constexpr std::uint8_t kImpostor = 8;      // answers as ID 9
+constexpr std::uint8_t kNoisy = 10;        // two noise bytes before each reply
+constexpr std::uint8_t kCut = 11;          // only the first 4 bytes of each reply
 
 constexpr std::uint8_t kBlockAddress = 0x30;
 constexpr std::int32_t kBudget = 300;
@@ -51,6 +53,12 @@ void check_transactions(const DunmereCalls& calls, ComPort* port) {
       {"reply under another ID", Width::kBlock, kImpostor, kBlockAddress, 2, false, IdMismatch, {}},
       {"read from the broadcast ID", Width::kBlock, kBroadcastId, kBlockAddress, 2, false,
        BroadcastRead, {}},
+      // Each read after line trouble gets its own reply: the send purges
+      // whatever the trouble left in the input.
+      {"reply after line noise", Width::kBlock, kNoisy, kBlockAddress, 2, false, HeaderError, {}},
+      {"read after the noise", Width::kWord, kServo, kBlockAddress, 0, true, 0, {0x10, 0x27}},
+      {"reply cut short", Width::kBlock, kCut, kBlockAddress, 2, false, Timeout, {}},
+      {"read after the cut reply", Width::kWord, kServo, kBlockAddress, 0, true, 0, {0x10, 0x27}},
   };
   // clang-format on
   check_reads(calls, port, reads, kBudget);

@@ -8,6 +8,7 @@ int main(int argc, char** argv) {
   const wine_test::Program<DunmereCalls> program{
       SERVO_DLL_NAME,
       0,
+      2,
       wine_test::ExportNames::kPlain,
       wine_test::check_b3m_bus,
   };

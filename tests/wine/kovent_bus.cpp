@@ -24,6 +24,8 @@ constexpr std::uint8_t kSlow = 5;  // answers after 50 ms
 constexpr std::uint8_t kCorrupt = 6;
 constexpr std::uint8_t kAlarm = 7;     // flags byte 0x02
 constexpr std::uint8_t kImpostor = 8;  // answers as ID 9
+constexpr std::uint8_t kNoisy = 10;    // three noise bytes before each reply
+constexpr std::uint8_t kCut = 11;      // only the first 8 bytes of each reply
 
 constexpr std::uint8_t kBlockAddress = 0x1E;
 constexpr std::int32_t kBudget = 300;
@@ -47,6 +49,12 @@ void check_transactions(const KoventCalls& calls, ComPort* port) {
       {"reply under another ID", Width::kBlock, kImpostor, kBlockAddress, 2, false, IdMismatch, {}},
       {"read from the broadcast ID", Width::kBlock, kBroadcastId, kBlockAddress, 2, false,
        BroadcastRead, {}},
+      // Each read after line trouble gets its own reply: the send purges
+      // whatever the trouble left in the input.
+      {"reply after line noise", Width::kBlock, kNoisy, kBlockAddress, 2, false, HeaderError, {}},
+      {"read after the noise", Width::kWord, kServo, kBlockAddress, 0, true, 0, {0x11, 0x22}},
+      {"reply cut short", Width::kBlock, kCut, kBlockAddress, 2, false, Timeout, {}},
+      {"read after the cut reply", Width::kWord, kServo, kBlockAddress, 0, true, 0, {0x11, 0x22}},
   };
   // clang-format on
   check_reads(calls, port, reads, kBudget);

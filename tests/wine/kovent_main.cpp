@@ -6,7 +6,7 @@
 
 int main(int argc, char** argv) {
   const wine_test::Program<KoventCalls> program {
-    SERVO_DLL_NAME, 1,
+    SERVO_DLL_NAME, 1, 3,
 #if defined(__i386__)
         // A host linked against an import library made from the decorated
         // names calls these; the plain ones have their turn in the export checks.

@@ -1,13 +1,14 @@
 // The run of one test program: a library as a Windows host meets it. Loaded
 // at run time, every export resolved and called, its version resource read, a
-// port opened and released across an unload, and then the servos of its bus
-// driven through it.
+// port opened and released across an unload, then the servos of its bus
+// driven through it, and last the bus taken away under an open port.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 
 #include "clock_check.h"
+#include "device_loss.h"
 #include "export_checks.h"
 #include "harness.h"
 #include "library.h"
@@ -23,6 +24,7 @@ template <class Calls>
 struct Program {
   const char* dll;        // as delivered, e.g. "kovent_x64.dll"
   std::uint8_t servo;     // a servo on the bus that behaves
+  std::uint8_t silent;    // a servo on the bus that never answers
   ExportNames bus_names;  // the names the bus checks call through
   void (*check_bus)(const Calls& calls, const char* device);
 };
@@ -52,6 +54,7 @@ int run(const Program<Calls>& program, int argc, char** argv) {
       program.check_bus(library.calls(), device);
     }
   }
+  check_device_loss<Calls>(program.dll, device, program.servo, program.silent);
   return summary();
 }
 

@@ -3,7 +3,8 @@
 # starts servo-sim with the options of BUS_ARGS (one to a line, # comments),
 # maps its pseudo-terminal as PORT in the prefix, and runs the program with
 # PORT as its argument. Passes only if the program exits 0 after its line
-# "N passed, 0 failed".
+# "N passed, 0 failed". When the program prints the line "unplug the bus"
+# (device_loss.h), the bus stops there, as an unplugged adapter would.
 #
 # Usage: run_on_bus.sh PREFIX SERVO_SIM BUS_ARGS PORT PROGRAM
 set -uo pipefail
@@ -74,7 +75,15 @@ export WINEPREFIX=$prefix WINEDEBUG=-all
 # The output goes to a file: Wine's own processes outlive the program and
 # would hold a pipe open.
 start=$SECONDS
-timeout -k 5 "$program_seconds" wine "$program" "$port" >"$work/program.out" 2>&1 </dev/null
+timeout -k 5 "$program_seconds" wine "$program" "$port" >"$work/program.out" 2>&1 </dev/null &
+program_pid=$!
+while kill -0 "$program_pid" 2>/dev/null; do
+  if [ -n "$sim_pid" ] && tr -d '\r' <"$work/program.out" | grep -qx 'unplug the bus'; then
+    stop_bus
+  fi
+  sleep 0.05
+done
+wait "$program_pid"
 status=$?
 tr -d '\r' <"$work/program.out"
 echo "(the program ran for about $((SECONDS - start)) s under Wine)"
