@@ -26,18 +26,5 @@ function(servo_sanitized_targets)
       target_link_options(${library} PRIVATE -Wl,-z,undefs)
     endif()
   endforeach()
-  # Two findings in programs that only drive the libraries are no findings
-  # of these runs. The example programs' option loop trips clang's loop
-  # analysis, which their g++ build does not have.
-  foreach(example kovent_tour dunmere_tour)
-    if(TARGET ${example})
-      target_compile_options(${example} PRIVATE -Wno-for-loop-analysis)
-    endif()
-  endforeach()
-  # The POSIX tests call the library's exports through dlsym() pointers
-  # declared with void* for ComPort*, which the function-type check reports.
-  if(TARGET posix_tests AND "undefined" IN_LIST SERVO_SANITIZE)
-    target_compile_options(posix_tests PRIVATE -fno-sanitize=function)
-  endif()
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL servo_sanitized_targets)

@@ -21,7 +21,8 @@ static int parse_options(int argc, char** argv, struct options* o, int default_b
   o->baud = default_baud;
   o->first_id = 0;
   o->last_id = 9;
-  for (i = 1; i < argc; ++i) {
+  i = 1;
+  while (i < argc) {
     const char* a = argv[i];
     const char* v = i + 1 < argc ? argv[i + 1] : NULL;
     if (strcmp(a, "--port") == 0 && v) {
@@ -33,7 +34,7 @@ static int parse_options(int argc, char** argv, struct options* o, int default_b
     } else {
       return 0;
     }
-    ++i;
+    i += 2; /* every option takes a value */
   }
   return o->port != NULL && o->baud > 0 && o->first_id >= 0 && o->last_id <= 254 &&
          o->first_id <= o->last_id;

@@ -28,13 +28,13 @@ TEST(LibraryUnload, ReleasesPortsStillOpen) {
   ASSERT_TRUE(pty.ok());
   void* lib = dlopen(KOVENT_LIBRARY, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(lib, nullptr) << dlerror();
-  using Open = void* (*)(const char*, std::int32_t);
-  using Active = bool (*)(void*);
+  using Open = ComPort* (*)(const char*, std::int32_t);
+  using Active = bool (*)(ComPort*);
   auto open = reinterpret_cast<Open>(dlsym(lib, "RS_OpenPort"));
   auto active = reinterpret_cast<Active>(dlsym(lib, "RS_Active"));
   ASSERT_NE(open, nullptr);
   ASSERT_NE(active, nullptr);
-  void* port = open(pty.path().c_str(), 115200);
+  ComPort* port = open(pty.path().c_str(), 115200);
   ASSERT_NE(port, nullptr);
   EXPECT_TRUE(active(port));
 
