@@ -35,6 +35,11 @@ class Status {
   void add(std::uint16_t bits) {
     if (word_ != nullptr) *word_ = static_cast<std::uint16_t>(*word_ | bits);
   }
+  // A check of the reply failed: its flag joins what is already reported.
+  bool fail(StatusFlag flag) {
+    add(flag);
+    return false;
+  }
   // A failed OS write is reported alone.
   void replace(StatusFlag flag) { store(flag); }
 

@@ -37,18 +37,9 @@ extern "C" bool DUNMERE_CALL B3M_ReadBlockData(ComPort* port, std::uint8_t id, s
   if (!B3M_RxPacket(port, reply, sizeof reply, &received, budget_ms, word)) return false;
   // Checked in this order, ID, length, command: the first that fails is the
   // one reported.
-  if (reply[kIdOffset] != id) {
-    status.add(core::kIdMismatch);
-    return false;
-  }
-  if (received != length + kFrameBytes) {
-    status.add(core::kLengthError);
-    return false;
-  }
-  if (reply[kCommandOffset] != reply_to(kCommandRead)) {
-    status.add(core::kHeaderError);
-    return false;
-  }
+  if (reply[kIdOffset] != id) return status.fail(core::kIdMismatch);
+  if (received != length + kFrameBytes) return status.fail(core::kLengthError);
+  if (reply[kCommandOffset] != reply_to(kCommandRead)) return status.fail(core::kHeaderError);
   // Only now: a failed read leaves the caller's destination as it was.
   if (length > 0) std::copy_n(reply + kDataOffset, length, destination);
   return true;

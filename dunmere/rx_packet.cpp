@@ -22,18 +22,12 @@ bool receive(std::uint8_t* buffer, std::int32_t size, core::DeadlineRead& read,
              core::Status& status) {
   if (!read.first_part(buffer, 1)) return false;
   const std::uint8_t total = buffer[kSizeOffset];
-  if (!size_is_sound(total, size)) {
-    status.add(core::kHeaderError);
-    return false;
-  }
+  if (!size_is_sound(total, size)) return status.fail(core::kHeaderError);
   // rest() may add the late mark before the status byte is added; both only
   // OR bits into the word, so the order does not show.
   if (!read.rest(buffer + 1, total - 1u)) return false;
   status.add(buffer[kStatusOffset]);
-  if (checksum(buffer, total - 1u) != buffer[total - 1]) {
-    status.add(core::kChecksumError);
-    return false;
-  }
+  if (checksum(buffer, total - 1u) != buffer[total - 1]) return status.fail(core::kChecksumError);
   return true;
 }
 

@@ -49,17 +49,8 @@ extern "C" bool DUNMERE_CALL B3M_WriteBlockData(ComPort* port, std::uint8_t id,
   if (!B3M_RxPacket(port, reply, sizeof reply, &received, budget_ms, word)) return false;
   // Checked in this order, length, ID, command (not the read's order): the
   // first that fails is the one reported.
-  if (received != kAckBytes) {
-    status.add(core::kLengthError);
-    return false;
-  }
-  if (reply[kIdOffset] != id) {
-    status.add(core::kIdMismatch);
-    return false;
-  }
-  if (reply[kCommandOffset] != reply_to(kCommandWrite)) {
-    status.add(core::kHeaderError);
-    return false;
-  }
+  if (received != kAckBytes) return status.fail(core::kLengthError);
+  if (reply[kIdOffset] != id) return status.fail(core::kIdMismatch);
+  if (reply[kCommandOffset] != reply_to(kCommandWrite)) return status.fail(core::kHeaderError);
   return true;
 }

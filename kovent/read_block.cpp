@@ -33,14 +33,8 @@ extern "C" bool KOVENT_CALL RS_ReadBlockData(ComPort* port, std::uint8_t id, std
   if (!RS_RxPacket(port, reply, kovent::kReadBufferSize, &received, budget_ms, status.word()))
     return false;
 
-  if (reply[kovent::kReturnIdOffset] != id) {
-    status.add(core::kIdMismatch);
-    return false;
-  }
-  if (received != length + kovent::kReturnOverhead) {
-    status.add(core::kLengthError);
-    return false;
-  }
+  if (reply[kovent::kReturnIdOffset] != id) return status.fail(core::kIdMismatch);
+  if (received != length + kovent::kReturnOverhead) return status.fail(core::kLengthError);
   std::copy_n(reply + kovent::kReturnDataOffset, length, destination);
   return true;
 }

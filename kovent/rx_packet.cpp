@@ -21,11 +21,9 @@ bool header_ok(const std::uint8_t* buffer, std::int32_t size) {
 bool receive(core::DeadlineRead& read, std::uint8_t* buffer, std::int32_t size,
              core::Status& status) {
   if (!read.first_part(buffer, kReturnHeaderSize)) return false;
-  if (!header_ok(buffer, size)) {
-    // The rest stays in the driver's input; the next send purges it.
-    status.add(core::kHeaderError);
-    return false;
-  }
+  // On a bad header the rest stays in the driver's input; the next send
+  // purges it.
+  if (!header_ok(buffer, size)) return status.fail(core::kHeaderError);
   status.add(buffer[kReturnFlagsOffset]);
 
   const std::int32_t total = buffer[kReturnLengthOffset] + kReturnOverhead;
@@ -34,10 +32,7 @@ bool receive(core::DeadlineRead& read, std::uint8_t* buffer, std::int32_t size,
 
   std::uint8_t checksum = 0;
   for (std::int32_t i = kReturnIdOffset; i < total - 1; ++i) checksum ^= buffer[i];
-  if (checksum != buffer[total - 1]) {
-    status.add(core::kChecksumError);
-    return false;
-  }
+  if (checksum != buffer[total - 1]) return status.fail(core::kChecksumError);
   return true;
 }
 

@@ -40,13 +40,7 @@ extern "C" bool KOVENT_CALL RS_WriteBlockData(ComPort* port, std::uint8_t id, st
   if (!RS_RxPacket(port, reply, kovent::kAckBufferSize, &received, budget_ms, status.word()))
     return false;
 
-  if (received != kovent::kAckReplySize) {
-    status.add(core::kLengthError);
-    return false;
-  }
-  if (reply[kovent::kReturnIdOffset] != id) {
-    status.add(core::kIdMismatch);
-    return false;
-  }
+  if (received != kovent::kAckReplySize) return status.fail(core::kLengthError);
+  if (reply[kovent::kReturnIdOffset] != id) return status.fail(core::kIdMismatch);
   return true;
 }
