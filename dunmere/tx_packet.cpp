@@ -4,6 +4,7 @@
 
 #include "b3m_packet.h"
 #include "dunmere.h"
+#include "frame_write.h"
 #include "lock_guard.h"
 #include "port_check.h"
 #include "purge_masks.h"
@@ -32,15 +33,8 @@ extern "C" bool DUNMERE_CALL B3M_TxPacket(ComPort* port, std::uint8_t id, std::u
   const std::size_t checksum_at = kDataOffset + static_cast<std::size_t>(length);
   packet_bytes[checksum_at] = checksum(packet_bytes, checksum_at);
 
-  // Whatever waits in the input answers an earlier exchange and must not be
-  // taken for this packet's reply. Output is left alone.
-  plat::clear_error(port->handle);
-  plat::purge(port->handle, core::kPurgeInput);
-
-  std::uint32_t written = 0;
-  if (!plat::write(port->handle, packet_bytes, static_cast<std::uint32_t>(total), &written)) {
-    status.replace(core::kPortError);
-    return false;
-  }
-  return written == static_cast<std::uint32_t>(total);
+  // Only the input is dropped: whatever waits there answers an earlier
+  // exchange. Output is left alone.
+  return core::write_frame(*port, packet_bytes, static_cast<std::uint32_t>(total),
+                           core::kPurgeInput, status);
 }

@@ -3,9 +3,9 @@
 #include <cstdint>
 
 #include "com_port.h"
+#include "frame_write.h"
 #include "kovent.h"
 #include "lock_guard.h"
-#include "platform.h"
 #include "port_check.h"
 #include "purge_masks.h"
 #include "rs_packet.h"
@@ -47,15 +47,7 @@ extern "C" bool KOVENT_CALL RS_TxPacket(ComPort* port, std::uint8_t id, std::uin
   packet[4 + length] = kovent::checksum_of(packet, length);
   const auto size = static_cast<std::uint32_t>(length + kovent::kCommandOverhead);
 
-  // An error condition left by an earlier failure would block the write, and
-  // anything still waiting in the input belongs to no reply of this packet.
-  plat::clear_error(port->handle);
-  plat::purge(port->handle, core::kPurgeInputAndAbort);
-
-  std::uint32_t written = 0;
-  if (!plat::write(port->handle, packet, size, &written)) {
-    status.replace(core::kPortError);
-    return false;
-  }
-  return written == size;
+  // Input that came before this packet is dropped, and any read of it cut
+  // short.
+  return core::write_frame(*port, packet, size, core::kPurgeInputAndAbort, status);
 }
