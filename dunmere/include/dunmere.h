@@ -26,6 +26,13 @@
 #include <stdbool.h>
 #include <stdint.h>
 
+/* The library's version: major.minor.patch. A new major version may change
+ * the functions' declarations; minor and patch versions keep them. */
+#define DUNMERE_VERSION_MAJOR 1
+#define DUNMERE_VERSION_MINOR 0
+#define DUNMERE_VERSION_PATCH 0
+#define DUNMERE_VERSION_STRING "1.0.0"
+
 /* The Windows API calling convention (__stdcall: the called function removes
  * its arguments) on i386 Windows; the platform's own convention everywhere
  * else. It is what C#'s DllImport (CallingConvention.Winapi, its default) and
