@@ -13,6 +13,15 @@ constexpr std::int32_t kCommonRates[] = {115200, 1000000, 1250000, 1500000, 2000
 // a bare reply. The ping is a read of one byte.
 constexpr int kFrame = 5;
 
+// The ping is a one-byte read from address 0; its reply is the frame and the
+// byte, with the read's command plus 0x80.
+constexpr std::uint8_t kRead = 0x03;
+constexpr std::uint8_t kReadReply = 0x83;
+constexpr std::uint8_t kPingPayload[] = {0, 1};
+constexpr std::size_t kPingReply = kFrame + 1;
+constexpr std::size_t kReplyCommandOffset = 1;
+constexpr std::size_t kReplyIdOffset = 3;
+
 }  // namespace
 
 const BusProtocol kBusProtocol{
@@ -44,6 +53,32 @@ const BusProtocol kBusProtocol{
            std::int32_t length, std::int32_t budget_ms, std::uint16_t* status) {
           return B3M_WriteBlockData(port, id, address, source, length, budget_ms, status);
         },
+    .send_ping =
+        [](ComPort* port, std::uint8_t id, std::uint16_t* status) {
+          // The send keeps what the word held; the ping's own read clears it.
+          if (status != nullptr) *status = 0;
+          return B3M_TxPacket(port, id, kRead, kPingPayload, sizeof kPingPayload, status);
+        },
+    .receive =
+        [](ComPort* port, std::uint8_t* buffer, std::int32_t size, std::int32_t* received,
+           std::int32_t budget_ms, std::uint16_t* status) {
+          return B3M_RxPacket(port, buffer, size, received, budget_ms, status);
+        },
+    // The ID, then the length, then the command, as the library's read
+    // checks them.
+    .check_ping_reply =
+        [](std::span<const std::uint8_t> reply, std::uint8_t id) {
+          PingReplyCheck check{.reply_id = reply[kReplyIdOffset]};
+          if (check.reply_id != id) {
+            check.mismatch = ReplyMismatch::kOtherId;
+          } else if (reply.size() != kPingReply) {
+            check.mismatch = ReplyMismatch::kWrongLength;
+          } else if (reply[kReplyCommandOffset] != kReadReply) {
+            check.mismatch = ReplyMismatch::kWrongCommand;
+          }
+          return check;
+        },
+    .version = DUNMERE_VERSION_STRING,
 };
 
 }  // namespace bus_tool

@@ -5,11 +5,22 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 struct ComPort;
 
 namespace bus_tool {
+
+// How a reply that passed the receive's own checks (header, checksum) still
+// fails to be the one a ping asked for.
+enum class ReplyMismatch { kNone, kOtherId, kWrongLength, kWrongCommand };
+
+struct PingReplyCheck {
+  ReplyMismatch mismatch = ReplyMismatch::kNone;
+  // The ID the reply names.
+  std::uint8_t reply_id = 0;
+};
 
 struct BusProtocol {
   const char* name;   // as given to --protocol: "rs"
@@ -37,6 +48,17 @@ struct BusProtocol {
                std::int32_t length, std::int32_t budget_ms, std::uint16_t* status);
   bool (*write)(ComPort* port, std::uint8_t id, std::uint8_t address, const std::uint8_t* source,
                 std::int32_t length, std::int32_t budget_ms, std::uint16_t* status);
+
+  // The ping's own request through the raw packet calls, and any reply
+  // received whole: a scan learns from them what the ping's boolean does not
+  // say, how many bytes came and from whom.
+  bool (*send_ping)(ComPort* port, std::uint8_t id, std::uint16_t* status);
+  bool (*receive)(ComPort* port, std::uint8_t* buffer, std::int32_t size, std::int32_t* received,
+                  std::int32_t budget_ms, std::uint16_t* status);
+  // The checks the ping makes of a well-formed reply, as the library makes them.
+  PingReplyCheck (*check_ping_reply)(std::span<const std::uint8_t> reply, std::uint8_t id);
+  // What the library's version macro says: "1.0.0".
+  const char* version;
 };
 
 extern const BusProtocol kBusProtocol;

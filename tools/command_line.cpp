@@ -1,6 +1,7 @@
 #include "command_line.h"
 
-#include <map>
+#include <CLI/CLI.hpp>
+#include <algorithm>
 #include <string_view>
 
 #include "numbers.h"
@@ -13,44 +14,24 @@ struct Error {
   std::string message;
 };
 
-constexpr unsigned bit(Command command) {
-  return 1U << static_cast<unsigned>(command);
-}
-constexpr unsigned kEvery =
-    bit(Command::kScan) | bit(Command::kPing) | bit(Command::kRead) | bit(Command::kWrite);
-constexpr unsigned kOneServo = bit(Command::kPing) | bit(Command::kRead) | bit(Command::kWrite);
-constexpr unsigned kMemory = bit(Command::kRead) | bit(Command::kWrite);
-
-struct OptionRule {
-  std::string_view name;
-  bool takes_value;
-  unsigned commands;
-};
-
-constexpr OptionRule kRules[] = {
-    {"--port", true, kEvery},
-    {"--protocol", true, kEvery},
-    {"--baud", true, kEvery},
-    {"--timeout", true, kEvery},
-    {"--json", false, kEvery},
-    {"--ids", true, bit(Command::kScan)},
-    {"--id", true, kOneServo},
-    {"--address", true, kMemory},
-    {"--length", true, bit(Command::kRead)},
-    {"--data", true, bit(Command::kWrite)},
-    {"--word", true, bit(Command::kWrite)},
-};
-
-constexpr Command kCommands[] = {Command::kScan, Command::kPing, Command::kRead, Command::kWrite};
+constexpr Command kCommands[] = {Command::kScan, Command::kPing, Command::kRead, Command::kWrite,
+                                 Command::kPorts};
+constexpr const char* kCommandList = "scan, ping, read, write or ports";
 constexpr std::uint32_t kMaxBaud = 0x7FFFFFFF;
 constexpr std::uint32_t kMaxTimeoutMs = 60000;
 constexpr std::uint32_t kMaxId = 254;
 
-const OptionRule* rule_of(std::string_view name) {
-  for (const OptionRule& rule : kRules) {
-    if (rule.name == name) return &rule;
-  }
-  return nullptr;
+// Every option as given, before its value is checked: CLI11 splits the words
+// and knows which command takes which option; the values are checked here,
+// with messages that name the ranges.
+struct Given {
+  std::optional<std::string> port, protocol, baud, timeout, ids, id, address, length, data, word;
+  bool json = false;
+};
+
+bool is_command(std::string_view word) {
+  return std::any_of(std::begin(kCommands), std::end(kCommands),
+                     [&](Command c) { return word == command_name(c); });
 }
 
 std::uint32_t number_of(std::string_view option, std::string_view text, std::uint32_t min,
@@ -73,11 +54,14 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
   }
 }
 
+// Each rate once, in the order first given: a rate listed twice would only
+// repeat its round.
 std::vector<std::int32_t> rates_of(std::string_view text, const BusProtocol& protocol) {
   if (text == "common") return {protocol.common_rates.begin(), protocol.common_rates.end()};
   std::vector<std::int32_t> rates;
   for (std::string_view part : split(text, ',')) {
-    rates.push_back(static_cast<std::int32_t>(number_of("--baud", part, 1, kMaxBaud)));
+    const auto rate = static_cast<std::int32_t>(number_of("--baud", part, 1, kMaxBaud));
+    if (std::find(rates.begin(), rates.end(), rate) == rates.end()) rates.push_back(rate);
   }
   return rates;
 }
@@ -90,90 +74,68 @@ std::vector<std::uint8_t> bytes_of(std::string_view text) {
   return bytes;
 }
 
-// The options given, by name, and the words that are no option.
-struct Given {
-  std::map<std::string_view, std::string_view> options;
-  std::vector<std::string_view> words;
-};
-
-Given collect(int argc, const char* const* argv) {
-  Given given;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    if (!arg.starts_with("-") || arg == "-") {
-      given.words.push_back(arg);
-      continue;
+// The words CLI11 left over, said in the tool's own terms: a second command,
+// an option of another command, or one nobody knows.
+[[noreturn]] void refuse_extra(const std::vector<std::string>& extras, const char* command,
+                               const CLI::App& app) {
+  const std::string& word = extras.front();
+  if (word.empty() || word[0] != '-' || word == "-") {
+    if (command == nullptr) {
+      throw Error{"unknown command \"" + word + "\": " + kCommandList};
     }
-    std::optional<std::string_view> value;
-    if (const auto eq = arg.find('='); eq != std::string_view::npos) {
-      value = arg.substr(eq + 1);
-      arg = arg.substr(0, eq);
-    }
-    const OptionRule* rule = rule_of(arg);
-    if (rule == nullptr) throw Error{"unknown option \"" + std::string(arg) + "\""};
-    if (!rule->takes_value && value) throw Error{std::string(arg) + " takes no value"};
-    if (rule->takes_value && !value) {
-      if (i + 1 >= argc) throw Error{std::string(arg) + " wants a value"};
-      value = argv[++i];
-    }
-    if (!given.options.emplace(rule->name, value.value_or("")).second) {
-      throw Error{std::string(arg) + " is given twice"};
+    if (is_command(word)) throw Error{"one command at a time: \"" + word + "\" is one too many"};
+    throw Error{std::string(command) + " takes no word \"" + word + "\""};
+  }
+  const std::string name = word.substr(0, word.find('='));
+  for (const CLI::App* sub : app.get_subcommands({})) {
+    if (sub->get_option_no_throw(name) != nullptr) {
+      if (command == nullptr) {
+        throw Error{"the command comes first, then its options: " + app.get_name() +
+                    " scan --port NAME"};
+      }
+      throw Error{name + " is no option of " + command};
     }
   }
-  return given;
+  throw Error{"unknown option \"" + name + "\""};
 }
 
-Command command_of(const Given& given) {
-  if (given.words.empty()) throw Error{"no command: scan, ping, read or write"};
-  if (given.words.size() > 1) {
-    throw Error{"one command at a time: \"" + std::string(given.words[1]) + "\" is one too many"};
-  }
-  for (Command command : kCommands) {
-    if (given.words[0] == command_name(command)) return command;
-  }
-  throw Error{"unknown command \"" + std::string(given.words[0]) + "\": scan, ping, read or write"};
+void add_line_options(CLI::App& sub, Given& given) {
+  sub.add_option("--port", given.port);
+  sub.add_option("--baud", given.baud);
+  sub.add_option("--timeout", given.timeout);
 }
 
-Options parse(int argc, const char* const* argv, const BusProtocol& protocol) {
-  const Given given = collect(argc, argv);
+Options options_of(Command command, const Given& given, const BusProtocol& protocol) {
   Options options;
-  options.command = command_of(given);
-  const char* const name = command_name(options.command);
-  for (const auto& [option, value] : given.options) {
-    if ((rule_of(option)->commands & bit(options.command)) == 0) {
-      throw Error{std::string(option) + " is no option of " + name};
-    }
-  }
-  const auto get = [&](std::string_view option) -> std::optional<std::string_view> {
-    const auto found = given.options.find(option);
-    if (found == given.options.end()) return std::nullopt;
-    return found->second;
-  };
-  const auto need = [&](std::string_view option) {
-    const auto value = get(option);
+  options.command = command;
+  options.json = given.json;
+  const char* const name = command_name(command);
+  const auto need = [&](const std::optional<std::string>& value, std::string_view option) {
     if (!value) throw Error{std::string(name) + " needs " + std::string(option)};
-    return *value;
+    return std::string_view(*value);
   };
 
-  if (const auto p = get("--protocol"); p && *p != protocol.name) {
+  if (given.protocol && *given.protocol != protocol.name) {
     throw Error{std::string(protocol.tool) + " speaks " + protocol.name + " only, not \"" +
-                std::string(*p) + "\""};
+                *given.protocol + "\""};
   }
-  options.port = need("--port");
+  if (command == Command::kPorts) return options;
+
+  options.port = need(given.port, "--port");
   if (options.port.empty()) throw Error{"--port wants a device name"};
-  options.json = get("--json").has_value();
 
   options.rates = {protocol.default_baud};
-  if (const auto baud = get("--baud")) options.rates = rates_of(*baud, protocol);
-  if (options.rates.size() > 1 && options.command != Command::kScan) {
+  if (given.baud) options.rates = rates_of(*given.baud, protocol);
+  if (options.rates.size() > 1 && command != Command::kScan) {
     throw Error{std::string("a list of rates is for scan; ") + name + " takes one --baud"};
   }
-  if (const auto t = get("--timeout")) {
-    options.timeout_ms = static_cast<std::int32_t>(number_of("--timeout", *t, 1, kMaxTimeoutMs));
+  if (given.timeout) {
+    options.timeout_ms =
+        static_cast<std::int32_t>(number_of("--timeout", *given.timeout, 1, kMaxTimeoutMs));
   }
 
-  if (options.command == Command::kScan) {
-    const std::string_view ids = get("--ids").value_or("0-254");
+  if (command == Command::kScan) {
+    const std::string_view ids = given.ids ? std::string_view(*given.ids) : "0-254";
     const auto numbers = parse_number_list(ids, kMaxId);
     if (!numbers) {
       throw Error{"--ids wants IDs from 0 to 254, such as 0-254, 1-20 or 1,3,7-9; not \"" +
@@ -183,25 +145,27 @@ Options parse(int argc, const char* const* argv, const BusProtocol& protocol) {
     return options;
   }
 
-  options.id = static_cast<std::uint8_t>(number_of("--id", need("--id"), 0, kMaxId));
-  if (options.command == Command::kPing) return options;
+  // Only a write may go to every servo at once: it awaits no answer.
+  const std::uint32_t max_id = command == Command::kWrite ? kBroadcastId : kMaxId;
+  options.id = static_cast<std::uint8_t>(number_of("--id", need(given.id, "--id"), 0, max_id));
+  if (command == Command::kPing) return options;
 
-  options.address = static_cast<std::uint8_t>(number_of("--address", need("--address"), 0, 0xFF));
-  if (options.command == Command::kRead) {
-    if (const auto length = get("--length")) {
-      options.length = static_cast<int>(
-          number_of("--length", *length, 1, static_cast<std::uint32_t>(protocol.max_read_length)));
+  options.address =
+      static_cast<std::uint8_t>(number_of("--address", need(given.address, "--address"), 0, 0xFF));
+  if (command == Command::kRead) {
+    if (given.length) {
+      options.length = static_cast<int>(number_of(
+          "--length", *given.length, 1, static_cast<std::uint32_t>(protocol.max_read_length)));
     }
     return options;
   }
 
-  const auto data = get("--data");
-  const auto word = get("--word");
-  if (data.has_value() == word.has_value()) throw Error{"write needs --data or --word, not both"};
-  if (data) {
-    options.data = bytes_of(*data);
+  if (!given.data && !given.word) throw Error{"write needs the bytes to write: --data or --word"};
+  if (given.data && given.word) throw Error{"write takes --data or --word, not both"};
+  if (given.data) {
+    options.data = bytes_of(*given.data);
   } else {
-    const auto value = number_of("--word", *word, 0, 0xFFFF);
+    const auto value = number_of("--word", *given.word, 0, 0xFFFF);
     options.data = {static_cast<std::uint8_t>(value & 0xFF), static_cast<std::uint8_t>(value >> 8)};
   }
   options.length = static_cast<int>(options.data.size());
@@ -217,6 +181,86 @@ Options parse(int argc, const char* const* argv, const BusProtocol& protocol) {
   return options;
 }
 
+Options parse(int argc, const char* const* argv, const BusProtocol& protocol) {
+  Given given;
+  bool version = false;
+  CLI::App app{"", protocol.tool};
+  // Before the commands are added, so that each inherits it; the text itself
+  // is the tool's own (usage.cpp).
+  app.set_help_flag("-h,--help");
+  app.add_flag("--version", version)->disable_flag_override();
+  app.allow_extras();
+  app.require_subcommand(0, 1);
+
+  CLI::App* subs[std::size(kCommands)] = {};
+  for (std::size_t i = 0; i < std::size(kCommands); ++i) {
+    const Command command = kCommands[i];
+    CLI::App& sub = *app.add_subcommand(command_name(command));
+    subs[i] = &sub;
+    sub.allow_extras();
+    sub.add_option("--protocol", given.protocol);
+    sub.add_flag("--json", given.json)->disable_flag_override();
+    if (command == Command::kPorts) continue;
+    add_line_options(sub, given);
+    switch (command) {
+      case Command::kScan:
+        sub.add_option("--ids", given.ids);
+        break;
+      case Command::kPing:
+        sub.add_option("--id", given.id);
+        break;
+      case Command::kRead:
+        sub.add_option("--id", given.id);
+        sub.add_option("--address", given.address);
+        sub.add_option("--length", given.length);
+        break;
+      case Command::kWrite:
+        sub.add_option("--id", given.id);
+        sub.add_option("--address", given.address);
+        sub.add_option("--data", given.data);
+        sub.add_option("--word", given.word);
+        break;
+      case Command::kPorts:
+        break;
+    }
+  }
+
+  // CLI11 would take "--json=yes" as an attempt to override the flag and say
+  // so in its own terms.
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    for (std::string_view flag : {"--json", "--version"}) {
+      if (arg.starts_with(flag) && arg.size() > flag.size() && arg[flag.size()] == '=') {
+        throw Error{std::string(flag) + " takes no value"};
+      }
+    }
+  }
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    Options options;
+    options.help = true;
+    return options;
+  } catch (const CLI::ParseError& e) {
+    throw Error{e.what()};
+  }
+  if (version) {
+    Options options;
+    options.version = true;
+    return options;
+  }
+  for (std::size_t i = 0; i < std::size(kCommands); ++i) {
+    if (!subs[i]->parsed()) continue;
+    if (!app.remaining().empty()) refuse_extra(app.remaining(), nullptr, app);
+    if (!subs[i]->remaining().empty()) {
+      refuse_extra(subs[i]->remaining(), command_name(kCommands[i]), app);
+    }
+    return options_of(kCommands[i], given, protocol);
+  }
+  if (!app.remaining().empty()) refuse_extra(app.remaining(), nullptr, app);
+  throw Error{"no command: " + std::string(kCommandList)};
+}
+
 }  // namespace
 
 const char* command_name(Command command) {
@@ -229,20 +273,14 @@ const char* command_name(Command command) {
       return "read";
     case Command::kWrite:
       return "write";
+    case Command::kPorts:
+      return "ports";
   }
   return "?";
 }
 
 std::variant<Options, std::string> parse_command_line(int argc, const char* const* argv,
                                                       const BusProtocol& protocol) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      Options options;
-      options.help = true;
-      return options;
-    }
-  }
   try {
     return parse(argc, argv, protocol);
   } catch (const Error& e) {

@@ -5,22 +5,23 @@
 
 namespace bus_tool {
 
-JsonObject report_header(const Options& options, const BusProtocol& protocol) {
-  JsonObject json;
-  json.add_string("command", command_name(options.command))
-      .add_string("protocol", protocol.name)
-      .add_string("port", options.port);
+Json report_header(const Options& options, const BusProtocol& protocol) {
+  Json json;
+  json["command"] = command_name(options.command);
+  json["protocol"] = protocol.name;
+  if (options.command != Command::kPorts) json["port"] = options.port;
   return json;
 }
 
 void print_line(std::string_view text) {
-  std::fputs((std::string(text) + "\n").c_str(), stdout);
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fputc('\n', stdout);
   std::fflush(stdout);
 }
 
-void print_json(JsonObject json, bool ok) {
-  json.add_bool("ok", ok);
-  print_line(json.str());
+void print_json(Json json, bool ok) {
+  json["ok"] = ok;
+  print_line(json.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
 }  // namespace bus_tool

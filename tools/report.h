@@ -2,12 +2,15 @@
 // JSON object, and the exit status.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string_view>
 
 #include "command_line.h"
-#include "json_writer.h"
 
 namespace bus_tool {
+
+// Members in the order added, as people read them.
+using Json = nlohmann::ordered_json;
 
 enum ExitStatus : int {
   kSuccess = 0,
@@ -17,12 +20,14 @@ enum ExitStatus : int {
 };
 
 // The members every JSON report starts with: command, protocol and port.
-JsonObject report_header(const Options& options, const BusProtocol& protocol);
+Json report_header(const Options& options, const BusProtocol& protocol);
 
 // One line on standard output, at once (a scan's results appear as they come).
 void print_line(std::string_view text);
 
-// The JSON object on standard output, with "ok" added last.
-void print_json(JsonObject json, bool ok);
+// The JSON object on standard output, with "ok" added last. Strings that are
+// not UTF-8 (a device name is any bytes the OS allows) come out with U+FFFD
+// in place of each bad byte, so that the output is always valid JSON.
+void print_json(Json json, bool ok);
 
 }  // namespace bus_tool

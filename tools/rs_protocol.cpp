@@ -14,6 +14,12 @@ constexpr std::int32_t kCommonRates[] = {9600, 19200, 38400, 57600, 115200, 2304
 constexpr int kCommand = 5 + 3;
 constexpr int kStatusReply = 8 + 18;
 
+// The ping asks for the status reply: flag 0x09 with address 0, length 0 and
+// count 1.
+constexpr std::uint8_t kPingFlag = 0x09;
+constexpr std::uint8_t kPingPayload[] = {0, 0, 1};
+constexpr std::size_t kReplyIdOffset = 2;
+
 }  // namespace
 
 const BusProtocol kBusProtocol{
@@ -46,6 +52,27 @@ const BusProtocol kBusProtocol{
            std::int32_t length, std::int32_t budget_ms, std::uint16_t* status) {
           return RS_WriteBlockData(port, id, address, source, length, budget_ms, status);
         },
+    .send_ping =
+        [](ComPort* port, std::uint8_t id, std::uint16_t* status) {
+          return RS_TxPacket(port, id, kPingFlag, kPingPayload, sizeof kPingPayload, status);
+        },
+    .receive =
+        [](ComPort* port, std::uint8_t* buffer, std::int32_t size, std::int32_t* received,
+           std::int32_t budget_ms, std::uint16_t* status) {
+          return RS_RxPacket(port, buffer, size, received, budget_ms, status);
+        },
+    // The ID first, then the length, as the library's ping checks them.
+    .check_ping_reply =
+        [](std::span<const std::uint8_t> reply, std::uint8_t id) {
+          PingReplyCheck check{.reply_id = reply[kReplyIdOffset]};
+          if (check.reply_id != id) {
+            check.mismatch = ReplyMismatch::kOtherId;
+          } else if (reply.size() != kStatusReply) {
+            check.mismatch = ReplyMismatch::kWrongLength;
+          }
+          return check;
+        },
+    .version = KOVENT_VERSION_STRING,
 };
 
 }  // namespace bus_tool

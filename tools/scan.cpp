@@ -1,10 +1,13 @@
 #include "scan.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "budget.h"
+#include "ping_answer.h"
 #include "progress_line.h"
 #include "report.h"
 #include "status_text.h"
@@ -13,29 +16,107 @@ namespace bus_tool {
 
 namespace {
 
-struct Found {
-  std::uint8_t id;
+struct RateAnswer {
   std::int32_t baud;
-  std::uint16_t status;
+  PingAnswer answer;
 };
 
-std::string found_text(const Found& found) {
-  std::string text =
-      "ID " + std::to_string(found.id) + " at " + std::to_string(found.baud) + " baud";
-  if (found.status != 0) text += ", status " + status_text(found.status);
+// One ID across every rate: the answers that came (silence is not kept).
+struct IdRecord {
+  std::uint8_t id;
+  std::vector<RateAnswer> answers;
+
+  const RateAnswer* first_right() const {
+    const auto it = std::find_if(answers.begin(), answers.end(),
+                                 [](const RateAnswer& a) { return a.answer.answered_rightly(); });
+    return it == answers.end() ? nullptr : &*it;
+  }
+  bool found() const { return first_right() != nullptr; }
+  // Answered, but never rightly.
+  bool wrong() const { return !answers.empty() && !found(); }
+};
+
+std::string plural(std::size_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// "9600 baud", "9600 and 115200 baud", "9600, 38400 and 115200 baud"
+std::string rates_text(const std::vector<std::int32_t>& rates) {
+  std::string text;
+  for (std::size_t i = 0; i < rates.size(); ++i) {
+    if (i > 0) text += i + 1 == rates.size() ? " and " : ", ";
+    text += std::to_string(rates[i]);
+  }
+  return text + " baud";
+}
+
+std::vector<std::int32_t> rates_where(const IdRecord& record, bool rightly) {
+  std::vector<std::int32_t> rates;
+  for (const RateAnswer& a : record.answers) {
+    if (a.answer.answered_rightly() == rightly) rates.push_back(a.baud);
+  }
+  return rates;
+}
+
+// " at 9600 and 115200 baud: bad checksum, status 0x0200 (ChecksumError)": the
+// wrong answers, the rates that gave the same one together.
+std::string wrong_answers_text(const IdRecord& record) {
+  std::vector<std::pair<std::string, std::vector<std::int32_t>>> groups;
+  for (const RateAnswer& a : record.answers) {
+    if (a.answer.answered_rightly()) continue;
+    std::string what = wrong_text(a.answer) + ", status " + status_text(a.answer.status);
+    const auto same = std::find_if(groups.begin(), groups.end(),
+                                   [&](const auto& group) { return group.first == what; });
+    if (same == groups.end()) {
+      groups.push_back({std::move(what), {a.baud}});
+    } else {
+      same->second.push_back(a.baud);
+    }
+  }
+  std::string text;
+  for (const auto& [what, rates] : groups) {
+    text += text.empty() ? " at " : "; at ";
+    text += rates_text(rates) + ": " + what;
+  }
   return text;
 }
 
-std::string found_json(const Found& found) {
-  JsonObject json;
-  json.add_number("id", found.id).add_number("baud", found.baud);
-  add_status(json, found.status);
-  return json.str();
+// "ID 1 at 9600 and 115200 baud", with the servo's status if it gave one and
+// any wrong answers at other rates; "ID 9 answered wrongly at 115200 baud: ...".
+std::string record_text(const IdRecord& record) {
+  const std::string who = "ID " + std::to_string(record.id);
+  const RateAnswer* right = record.first_right();
+  if (right == nullptr) return who + " answered wrongly" + wrong_answers_text(record);
+  std::string text = who + " at " + rates_text(rates_where(record, true));
+  if (right->answer.status != 0) text += ", status " + status_text(right->answer.status);
+  if (record.answers.size() > rates_where(record, true).size()) {
+    text += "; answered wrongly" + wrong_answers_text(record);
+  }
+  return text;
+}
+
+Json record_json(const IdRecord& record) {
+  Json json;
+  json["id"] = record.id;
+  const RateAnswer* first = record.first_right();
+  if (first == nullptr) first = &record.answers.front();
+  json["baud"] = first->baud;
+  json["rates"] = rates_where(record, record.found());
+  add_answer(json, first->answer);
+  Json answers = Json::array();
+  for (const RateAnswer& a : record.answers) {
+    Json one;
+    one["baud"] = a.baud;
+    add_answer(one, a.answer);
+    answers.push_back(std::move(one));
+  }
+  json["answers"] = std::move(answers);
+  return json;
 }
 
 std::string scanning_note(const BusProtocol& protocol, std::size_t count, std::int32_t baud,
                           std::int32_t budget) {
-  return std::string(protocol.tool) + ": scanning " + std::to_string(count) + " IDs at " +
+  return std::string(protocol.tool) + ": scanning " + plural(count, "ID", "IDs") + " at " +
          std::to_string(baud) + " baud, " + std::to_string(budget) + " ms a ping";
 }
 
@@ -44,68 +125,99 @@ std::string refused_note(const BusProtocol& protocol, std::int32_t baud) {
          " baud; skipped";
 }
 
-// "  ID 37 (38 of 255), 2 found"
-std::string progress_text(std::uint8_t id, std::size_t number, std::size_t count,
-                          std::size_t found) {
-  return "  ID " + std::to_string(id) + " (" + std::to_string(number) + " of " +
-         std::to_string(count) + "), " + std::to_string(found) + " found";
+// "  ID 37 (38 of 255), 2 found, 1 wrong"
+std::string progress_text(std::uint8_t id, std::size_t number, std::size_t count, std::size_t found,
+                          std::size_t wrong) {
+  std::string text = "  ID " + std::to_string(id) + " (" + std::to_string(number) + " of " +
+                     std::to_string(count) + "), " + std::to_string(found) + " found";
+  if (wrong != 0) text += ", " + std::to_string(wrong) + " wrong";
+  return text;
 }
 
-template <typename T>
-std::string numbers_json(const std::vector<T>& numbers) {
-  std::vector<std::string> values;
-  values.reserve(numbers.size());
-  for (T n : numbers) values.push_back(std::to_string(n));
-  return json_array(values);
+// "2 servos found, 1 ID answered wrongly"
+std::string summary_text(std::size_t found, std::size_t wrong) {
+  std::string text = found == 0 ? "no servo found" : plural(found, "servo", "servos") + " found";
+  text += wrong == 0 ? ", no ID answered wrongly"
+                     : ", " + plural(wrong, "ID", "IDs") + " answered wrongly";
+  return text;
 }
 
 }  // namespace
 
 int run_scan(const Options& options, const BusProtocol& protocol, ComPort* port) {
   ProgressLine progress(stderr);
-  std::vector<Found> found;
+  std::vector<IdRecord> records;
+  records.reserve(options.ids.size());
+  for (std::uint8_t id : options.ids) records.push_back({id, {}});
   std::vector<std::int32_t> refused;
+  std::string port_failure;
+  // With one rate each ID's line is final as soon as it answers; with
+  // several, an ID's lines wait for the last rate, so that each servo is
+  // listed once with all its rates.
+  const bool print_as_found = options.rates.size() == 1 && !options.json;
+  const auto count = [&](bool (IdRecord::*which)() const) {
+    return static_cast<std::size_t>(std::count_if(records.begin(), records.end(),
+                                                  [&](const IdRecord& r) { return (r.*which)(); }));
+  };
 
-  for (std::size_t r = 0; r < options.rates.size(); ++r) {
+  for (std::size_t r = 0; r < options.rates.size() && port_failure.empty(); ++r) {
     const std::int32_t baud = options.rates[r];
     if (r > 0 && !protocol.change_baudrate(port, baud)) {
       progress.note(refused_note(protocol, baud));
       refused.push_back(baud);
       continue;
     }
-    const std::int32_t budget = options.timeout_ms.value_or(
-        default_budget(kScanAllowanceMs, protocol.ping_line_bytes, baud));
+    const std::int32_t budget =
+        reply_budget(options.timeout_ms, kScanAllowanceMs, protocol.ping_line_bytes, baud);
     progress.note(scanning_note(protocol, options.ids.size(), baud, budget));
-    for (std::size_t i = 0; i < options.ids.size(); ++i) {
-      const std::uint8_t id = options.ids[i];
-      progress.show(progress_text(id, i + 1, options.ids.size(), found.size()));
-      std::uint16_t status = 0;
-      if (!protocol.ping(port, id, budget, &status)) continue;
-      found.push_back({id, baud, status});
-      if (!options.json) {
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      IdRecord& record = records[i];
+      progress.show(progress_text(record.id, i + 1, records.size(), count(&IdRecord::found),
+                                  count(&IdRecord::wrong)));
+      const PingAnswer answer = ping_answer(protocol, port, record.id, budget);
+      if (answer.answer == Answer::kPortFailed) {
+        // The line is gone: every further ping would fail the same way.
+        port_failure = "the port failed at ID " + std::to_string(record.id) + ", " +
+                       std::to_string(baud) + " baud: status " + status_text(answer.status) +
+                       "; scan stopped";
+        break;
+      }
+      if (answer.answer == Answer::kSilent) continue;
+      record.answers.push_back({baud, answer});
+      if (print_as_found) {
         progress.clear();
-        print_line(found_text(found.back()));
+        print_line(record_text(record));
       }
     }
     progress.clear();
   }
+  if (!port_failure.empty()) progress.note(std::string(protocol.tool) + ": " + port_failure);
 
-  const bool ok = !found.empty();
+  const std::size_t found = count(&IdRecord::found);
+  const std::size_t wrong = count(&IdRecord::wrong);
+  const bool ok = found != 0 && port_failure.empty();
   if (options.json) {
-    std::vector<std::string> servos;
-    servos.reserve(found.size());
-    for (const Found& f : found) servos.push_back(found_json(f));
-    JsonObject json = report_header(options, protocol);
-    json.add_raw("ids", numbers_json(options.ids))
-        .add_raw("rates", numbers_json(options.rates))
-        .add_raw("refused_rates", numbers_json(refused))
-        .add_raw("found", json_array(servos));
+    Json json = report_header(options, protocol);
+    json["ids"] = options.ids;
+    json["rates"] = options.rates;
+    json["refused_rates"] = refused;
+    json["found"] = Json::array();
+    json["wrong"] = Json::array();
+    for (const IdRecord& record : records) {
+      if (record.found()) json["found"].push_back(record_json(record));
+      if (record.wrong()) json["wrong"].push_back(record_json(record));
+    }
+    json["servos_found"] = found;
+    json["ids_answered_wrongly"] = wrong;
+    if (!port_failure.empty()) json["error"] = port_failure;
     print_json(std::move(json), ok);
-  } else if (ok) {
-    print_line(std::to_string(found.size()) + (found.size() == 1 ? " servo" : " servos") +
-               " answered");
   } else {
-    print_line("no servo answered");
+    if (!print_as_found) {
+      for (const IdRecord& record : records) {
+        if (!record.answers.empty()) print_line(record_text(record));
+      }
+    }
+    print_line(summary_text(found, wrong));
   }
   return ok ? kSuccess : kNoAnswer;
 }

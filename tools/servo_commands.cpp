@@ -5,6 +5,7 @@
 
 #include "budget.h"
 #include "numbers.h"
+#include "ping_answer.h"
 #include "report.h"
 #include "status_text.h"
 
@@ -13,18 +14,15 @@ namespace bus_tool {
 namespace {
 
 std::int32_t budget_of(const Options& options, int line_bytes) {
-  return options.timeout_ms.value_or(
-      default_budget(kRequestAllowanceMs, line_bytes, options.rates.front()));
+  return reply_budget(options.timeout_ms, kRequestAllowanceMs, line_bytes, options.rates.front());
 }
 
 // What every one-servo report holds, before the command's own members.
-JsonObject servo_json(const Options& options, const BusProtocol& protocol, std::int32_t budget,
-                      std::uint16_t status) {
-  JsonObject json = report_header(options, protocol);
-  json.add_number("baud", options.rates.front())
-      .add_number("timeout_ms", budget)
-      .add_number("id", options.id);
-  add_status(json, status);
+Json servo_json(const Options& options, const BusProtocol& protocol, std::int32_t budget) {
+  Json json = report_header(options, protocol);
+  json["baud"] = options.rates.front();
+  json["timeout_ms"] = budget;
+  json["id"] = options.id;
   return json;
 }
 
@@ -34,15 +32,13 @@ std::string status_note(std::uint16_t status) {
   return status == 0 ? "" : ", status " + status_text(status);
 }
 
-std::string where(const Options& options) {
-  return "ID " + std::to_string(options.id) + " at " + hex(options.address, 2);
+std::string who(const Options& options) {
+  return options.id == kBroadcastId ? std::string("every servo (broadcast ID 255)")
+                                    : "ID " + std::to_string(options.id);
 }
 
-std::string bytes_json(const std::vector<std::uint8_t>& bytes) {
-  std::vector<std::string> values;
-  values.reserve(bytes.size());
-  for (std::uint8_t b : bytes) values.push_back(std::to_string(b));
-  return json_array(values);
+std::string where(const Options& options) {
+  return who(options) + " at " + hex(options.address, 2);
 }
 
 // Lengths that hold one number, low byte first.
@@ -56,19 +52,35 @@ std::uint32_t value_of(const std::vector<std::uint8_t>& bytes) {
   return value;
 }
 
+std::string ping_text(const Options& options, const PingAnswer& answer) {
+  const std::string rate = " at " + std::to_string(options.rates.front()) + " baud";
+  const std::string status = "status " + status_text(answer.status);
+  switch (answer.answer) {
+    case Answer::kClean:
+    case Answer::kServoStatus:
+      return who(options) + " answered" + rate + status_note(answer.status);
+    case Answer::kWrong:
+      return who(options) + " answered wrongly" + rate + ": " + wrong_text(answer) + ", " + status;
+    case Answer::kSilent:
+      return who(options) + " did not answer" + rate + ": " + status;
+    case Answer::kPortFailed:
+      return "ping of " + who(options) + " failed" + rate + ", the port failed: " + status;
+  }
+  return "";
+}
+
 }  // namespace
 
 int run_ping(const Options& options, const BusProtocol& protocol, ComPort* port) {
   const std::int32_t budget = budget_of(options, protocol.ping_line_bytes);
-  std::uint16_t status = 0;
-  const bool ok = protocol.ping(port, options.id, budget, &status);
+  const PingAnswer answer = ping_answer(protocol, port, options.id, budget);
+  const bool ok = answer.answered_rightly();
   if (options.json) {
-    print_json(servo_json(options, protocol, budget, status), ok);
+    Json json = servo_json(options, protocol, budget);
+    add_answer(json, answer);
+    print_json(std::move(json), ok);
   } else {
-    const std::string who = "ID " + std::to_string(options.id);
-    const std::string rate = " at " + std::to_string(options.rates.front()) + " baud";
-    print_line(ok ? who + " answered" + rate + status_note(status)
-                  : who + " did not answer" + rate + ": status " + status_text(status));
+    print_line(ping_text(options, answer));
   }
   return ok ? kSuccess : kNoAnswer;
 }
@@ -80,11 +92,13 @@ int run_read(const Options& options, const BusProtocol& protocol, ComPort* port)
   const bool ok = protocol.read(port, options.id, options.address, data.data(), options.length,
                                 budget, &status);
   if (options.json) {
-    JsonObject json = servo_json(options, protocol, budget, status);
-    json.add_number("address", options.address).add_number("length", options.length);
+    Json json = servo_json(options, protocol, budget);
+    add_status(json, status);
+    json["address"] = options.address;
+    json["length"] = options.length;
     if (ok) {
-      json.add_raw("data", bytes_json(data));
-      if (holds_value(data.size())) json.add_number("value", value_of(data));
+      json["data"] = data;
+      if (holds_value(data.size())) json["value"] = value_of(data);
     }
     print_json(std::move(json), ok);
   } else if (ok) {
@@ -106,12 +120,18 @@ int run_write(const Options& options, const BusProtocol& protocol, ComPort* port
   std::uint16_t status = 0;
   const bool ok = protocol.write(port, options.id, options.address, options.data.data(),
                                  options.length, budget, &status);
+  const bool broadcast = options.id == kBroadcastId;
   if (options.json) {
-    JsonObject json = servo_json(options, protocol, budget, status);
-    json.add_number("address", options.address).add_raw("data", bytes_json(options.data));
+    Json json = servo_json(options, protocol, budget);
+    add_status(json, status);
+    json["address"] = options.address;
+    json["data"] = options.data;
+    // No servo answers a broadcast: success means the packet went out.
+    if (broadcast) json["broadcast"] = true;
     print_json(std::move(json), ok);
   } else if (ok) {
-    print_line(where(options) + ": wrote " + hex_bytes(options.data) + status_note(status));
+    print_line(where(options) + ": wrote " + hex_bytes(options.data) +
+               (broadcast ? ", no answer awaited" : status_note(status)));
   } else {
     print_line("write to " + where(options) + " failed: status " + status_text(status));
   }

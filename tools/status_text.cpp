@@ -45,12 +45,12 @@ std::string status_text(std::uint16_t status) {
   return parts.empty() ? word : word + " (" + parts + ")";
 }
 
-void add_status(JsonObject& json, std::uint16_t status) {
-  std::vector<std::string> names;
-  for (std::string_view name : flag_names(status)) names.push_back(json_quote(name));
-  json.add_number("status", status)
-      .add_raw("flags", json_array(names))
-      .add_number("servo_status", status & DeviceStatusMask);
+void add_status(Json& json, std::uint16_t status) {
+  Json names = Json::array();
+  for (std::string_view name : flag_names(status)) names.push_back(name);
+  json["status"] = status;
+  json["flags"] = std::move(names);
+  json["servo_status"] = status & DeviceStatusMask;
 }
 
 }  // namespace bus_tool

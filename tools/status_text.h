@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "json_writer.h"
+#include "report.h"
 
 namespace bus_tool {
 
@@ -18,6 +18,6 @@ std::vector<std::string_view> flag_names(std::uint16_t status);
 std::string status_text(std::uint16_t status);
 
 // "status" (the word), "flags" (flag_names) and "servo_status" (the low byte).
-void add_status(JsonObject& json, std::uint16_t status);
+void add_status(Json& json, std::uint16_t status);
 
 }  // namespace bus_tool

@@ -5,28 +5,43 @@
 
 #include "bus_protocol.h"
 #include "command_line.h"
+#include "kovent.h"
+#include "open_failure.h"
+#include "ports_command.h"
 #include "report.h"
 #include "scan.h"
 #include "servo_commands.h"
+#include "status_text.h"
 #include "usage.h"
 
 namespace bus_tool {
 
 namespace {
 
-int run(const Options& options, const BusProtocol& protocol) {
-  ComPort* port = protocol.open(options.port.c_str(), options.rates.front());
-  if (port == nullptr) {
-    const std::string message =
-        "cannot open " + options.port + " at " + std::to_string(options.rates.front()) + " baud";
-    std::fprintf(stderr, "%s: %s\n", protocol.tool, message.c_str());
-    if (options.json) {
-      JsonObject json = report_header(options, protocol);
-      json.add_string("error", message);
-      print_json(std::move(json), false);
-    }
-    return kNoAnswer;
+// The port did not open: why, in words, on standard error, and with --json
+// the same members as a failed request (the port error bit) and the reason.
+int report_open_failure(const Options& options, const BusProtocol& protocol,
+                        std::uint32_t os_error) {
+  char reason[512];
+  open_failure_describe(options.port.c_str(), options.rates.front(), os_error, reason,
+                        sizeof reason);
+  std::fprintf(stderr, "%s: %s\n", protocol.tool, reason);
+  if (options.json) {
+    Json json = report_header(options, protocol);
+    json["baud"] = options.rates.front();
+    add_status(json, PortError);
+    json["error"] = reason;
+    json["error_kind"] = open_failure_kind(os_error);
+    json["os_error"] = os_error;
+    print_json(std::move(json), false);
   }
+  return kNoAnswer;
+}
+
+int run(const Options& options, const BusProtocol& protocol) {
+  if (options.command == Command::kPorts) return run_ports(options, protocol);
+  ComPort* port = protocol.open(options.port.c_str(), options.rates.front());
+  if (port == nullptr) return report_open_failure(options, protocol, open_failure_last_error());
   int result = kNoAnswer;
   switch (options.command) {
     case Command::kScan:
@@ -40,6 +55,8 @@ int run(const Options& options, const BusProtocol& protocol) {
       break;
     case Command::kWrite:
       result = run_write(options, protocol, port);
+      break;
+    case Command::kPorts:
       break;
   }
   protocol.close(port);
@@ -56,6 +73,10 @@ int tool_main(int argc, char** argv, const BusProtocol& protocol) {
   const Options& options = std::get<Options>(parsed);
   if (options.help) {
     std::fputs(usage(protocol).c_str(), stdout);
+    return kSuccess;
+  }
+  if (options.version) {
+    std::printf("%s %s\n", protocol.tool, protocol.version);
     return kSuccess;
   }
   return run(options, protocol);

@@ -31,16 +31,20 @@ std::string usage(const BusProtocol& protocol) {
   }
   const std::string address = hex(static_cast<std::uint32_t>(protocol.example_address), 2);
 
-  std::string text = "Usage: " + tool + " COMMAND --port NAME [options]\n\n";
+  std::string text = "Usage: " + tool + " COMMAND --port NAME [options]\n";
+  text += "       " + tool + " ports [--json]\n\n";
   text += "Finds and talks to " + std::string(protocol.title) + " servos on a serial line.\n\n";
   text += "Commands:\n";
   text += option_line("  scan", "ping every ID of a range, at one rate or several, and");
   text += continued("list the servos that answered");
   text += option_line("  ping", "ask one servo whether it is there");
   text += option_line("  read", "read bytes of one servo's memory");
-  text += option_line("  write", "write bytes to one servo's memory");
+  text += option_line("  write", "write bytes to one servo's memory, or to every servo's");
+  text += option_line("  ports", "list this machine's serial ports and whether each opens");
+  text += continued("now; needs no --port and sends nothing");
   text += "\nOptions:\n";
-  text += option_line("  --port NAME", "the serial port (required): /dev/ttyUSB0 on Linux,");
+  text +=
+      option_line("  --port NAME", "the serial port, for all but ports: /dev/ttyUSB0 on Linux,");
   text += continued("COM3 or \\\\.\\COM10 on Windows");
   text += option_line(
       "  --baud RATE",
@@ -48,23 +52,28 @@ std::string usage(const BusProtocol& protocol) {
   text += continued("a list such as 9600,115200, or \"common\":");
   text += continued(rates);
   text += option_line("  --ids LIST", "scan: the IDs to ping, default 0-254; also 1-20 or 1,3,7-9");
-  text += option_line("  --id ID", "ping, read, write: the servo, 0 to 254");
+  text += option_line("  --id ID", "ping, read, write: the servo, 0 to 254; write also takes");
+  text += continued("255, every servo at once, which none answers");
   text += option_line("  --address ADDR", "read, write: the first memory address, 0 to 255");
   text += option_line("  --length N", "read: the byte count, 1 to " +
                                           std::to_string(protocol.max_read_length) + ", default 1");
   text += option_line("  --data B[,B...]",
                       "write: the bytes, at most " + std::to_string(protocol.max_write_length));
   text += option_line("  --word VALUE", "write: a 16-bit value, low byte first (or --data)");
-  text += option_line("  --timeout MS", "how long to wait for each reply; default " +
-                                            std::to_string(kScanAllowanceMs) + " ms a ping for");
-  text += continued("scan, " + std::to_string(kRequestAllowanceMs) +
-                    " ms otherwise, each plus the packets'");
-  text += continued("time on the line at the rate");
+  text += option_line("  --timeout MS", "how long a servo may take to answer; default " +
+                                            std::to_string(kScanAllowanceMs) + " ms a");
+  text += continued("ping for scan, " + std::to_string(kRequestAllowanceMs) +
+                    " ms otherwise; the packets' time on");
+  text += continued("the line at the rate is added to it, given or not");
   text += option_line("  --json", "print one JSON object on standard output");
   text += option_line("  --protocol " + name, "optional: this program speaks " + name + " only");
+  text += option_line("  --version", "the program's version");
   text += option_line("  --help", "this text");
   text += "\nNumbers are decimal or 0x-prefixed hex. A scan shows its progress on\n";
   text += "standard error; results go to standard output.\n";
+  text += "\nA scan tells each ID that answered rightly, with the servo's own status\n";
+  text += "bits if it sent any, from each ID that answered wrongly (another ID, a bad\n";
+  text += "checksum, a reply cut short or garbled); silent IDs are not listed.\n";
   text += "\nExamples:\n";
   text += "  " + tool + " scan --port /dev/ttyUSB0 --baud common --ids 0-30\n";
   text += "  " + tool + " ping --port COM3 --id 1\n";
@@ -72,6 +81,7 @@ std::string usage(const BusProtocol& protocol) {
           " --length 2 --json\n";
   text += "  " + tool + " write --port COM3 --id 1 --address " + address + " --word 0x1234\n";
   text += "  " + tool + " write --port COM3 --id 1 --address " + address + " --data 0x10,0x27\n";
+  text += "  " + tool + " ports --json\n";
   text += "\nExit status: 0 success; 1 a servo did not answer, or answered wrongly, or\n";
   text += "the port did not open; 2 bad arguments.\n";
   return text;
