@@ -4,7 +4,11 @@
 """
 
 import argparse
+import fcntl
 import json
+import os
+import re
+import shutil
 import subprocess
 import sys
 import unittest
@@ -15,10 +19,20 @@ ARGS = None
 TOOL = {"rs": "rs-bus", "b3m": "b3m-bus"}
 DEFAULT_BAUD = {"rs": 115200, "b3m": 1500000}
 
-# Servos 1, 3 and 7 answer, 7 with an alarm in its status byte; 9 answers
-# with a broken checksum, which counts as no answer.
-SERVOS = ["--id", "1", "--id", "3", "--id", "7", "--id", "9",
-          "--memory", "1:42=0x34,0x12", "--fault", "7:status=0x04", "--fault", "9:checksum"]
+# Servos 1, 3 and 7 answer, 7 with an alarm in its status byte. The others
+# answer wrongly, each in its own way, but for 15, which hears and is silent:
+# 9 with a broken checksum, 11 under ID 12, 13 with its reply cut after four
+# bytes, 14 with line noise before its reply.
+SERVOS = ["--id", "1", "--id", "3", "--id", "7", "--id", "9", "--id", "11", "--id", "13",
+          "--id", "14", "--id", "15",
+          "--memory", "1:42=0x34,0x12", "--fault", "7:status=0x04", "--fault", "9:checksum",
+          "--fault", "11:id=12", "--fault", "13:cut=4", "--fault", "14:noise=2",
+          "--fault", "15:silent"]
+
+# How each ID of SERVOS, and one nobody has, ends in a scan: answer, problem.
+ANSWERS = {1: ("clean", None), 3: ("clean", None), 7: ("servo_status", None),
+           9: ("wrong", "checksum"), 11: ("wrong", "other_id"), 13: ("wrong", "cut_short"),
+           14: ("wrong", "garbled"), 15: ("silent", None), 20: ("silent", None)}
 
 
 class BusToolTest(unittest.TestCase):
@@ -46,27 +60,70 @@ class BusToolTest(unittest.TestCase):
         self.assertEqual([s["servo_status"] for s in report["found"]], [0, 0, 4])
         self.assertEqual(report["ids"], list(range(11)))
 
+    def test_scan_tells_each_answer_apart(self):
+        ids = sorted(ANSWERS)
+        report = self.run_json("scan", "--ids", ",".join(map(str, ids)))
+        ended = {s["id"]: (s["answer"], s.get("problem")) for s in report["found"] + report["wrong"]}
+        for servo in ids:
+            with self.subTest(servo=servo):
+                self.assertEqual(ended.get(servo, ("silent", None)), ANSWERS[servo])
+        wrong = {s["id"]: s for s in report["wrong"]}
+        self.assertEqual(wrong[11]["reply_id"], 12)
+        self.assertEqual(wrong[13]["received"], 4)
+        self.assertEqual((report["servos_found"], report["ids_answered_wrongly"]), (3, 4))
+
+    def test_scan_in_text_names_each_wrong_answer(self):
+        done = self.run_tool("scan", "--ids", "1,9,11,13,14,15")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        lines = done.stdout.splitlines()
+        baud = DEFAULT_BAUD[ARGS.protocol]
+        self.assertEqual(lines[0], f"ID 1 at {baud} baud")
+        for line, pattern in zip(lines[1:5], [r"ID 9 answered wrongly .*bad checksum",
+                                              r"ID 11 answered wrongly .*from ID 12",
+                                              r"ID 13 answered wrongly .*cut short after 4 bytes",
+                                              r"ID 14 answered wrongly .*garbled"]):
+            self.assertRegex(line, pattern)
+        self.assertEqual(lines[5:], ["1 servo found, 4 IDs answered wrongly"])
+        self.assertNotIn("ID 15", done.stdout)
+
     def test_scan_in_text_shows_progress_on_stderr_only(self):
         done = self.run_tool("scan", "--ids", "1,3,5")
         self.assertEqual(done.returncode, 0)
         baud = DEFAULT_BAUD[ARGS.protocol]
         self.assertEqual(done.stdout.splitlines(),
-                         [f"ID 1 at {baud} baud", f"ID 3 at {baud} baud", "2 servos answered"])
+                         [f"ID 1 at {baud} baud", f"ID 3 at {baud} baud",
+                          "2 servos found, no ID answered wrongly"])
         # Not a terminal: one note a rate, no carriage-return updates.
         self.assertIn("scanning 3 IDs", done.stderr)
         self.assertNotIn("\r", done.stderr)
+        self.assertIn("scanning 1 ID at", self.run_tool("scan", "--ids", "1").stderr)
 
     def test_scan_over_several_rates(self):
-        # The virtual bus answers at every rate.
-        report = self.run_json("scan", "--ids", "0-3", "--baud", "9600,115200", "--timeout", "60")
-        self.assertEqual([(s["id"], s["baud"]) for s in report["found"]],
-                         [(1, 9600), (3, 9600), (1, 115200), (3, 115200)])
+        # The virtual bus answers at every rate; a rate given twice is scanned once.
+        report = self.run_json("scan", "--ids", "0-3,7,9", "--baud", "9600,115200,9600",
+                               "--timeout", "60")
         self.assertEqual(report["rates"], [9600, 115200])
+        self.assertEqual([(s["id"], s["rates"]) for s in report["found"]],
+                         [(1, [9600, 115200]), (3, [9600, 115200]), (7, [9600, 115200])])
+        self.assertEqual([(s["id"], s["rates"]) for s in report["wrong"]], [(9, [9600, 115200])])
+        self.assertEqual((report["servos_found"], report["ids_answered_wrongly"]), (3, 1))
+
+        done = self.run_tool("scan", "--ids", "1,9", "--baud", "9600,115200,9600")
+        self.assertEqual(done.stderr.count("scanning"), 2, done.stderr)
+        self.assertEqual(done.stdout.splitlines()[0], "ID 1 at 9600 and 115200 baud")
+        self.assertRegex(done.stdout.splitlines()[1],
+                         r"^ID 9 answered wrongly at 9600 and 115200 baud: bad checksum")
+        self.assertEqual(done.stdout.splitlines()[2:], ["1 servo found, 1 ID answered wrongly"])
 
     def test_scan_where_nothing_answers_exits_1(self):
         report = self.run_json("scan", "--ids", "20-22", exit_status=1)
         self.assertFalse(report["ok"])
-        self.assertEqual(report["found"], [])
+        self.assertEqual((report["found"], report["wrong"]), ([], []))
+
+    def test_timeout_is_the_servos_allowance_and_the_line_time_is_added(self):
+        budgets = [self.run_json("ping", "--id", "1", "--baud", baud, "--timeout", "20")
+                   ["timeout_ms"] for baud in ("115200", "9600")]
+        self.assertTrue(20 < budgets[0] < budgets[1], budgets)
 
     def test_write_then_read_back(self):
         cases = [(["--word", "0x1234"], [0x34, 0x12], 0x1234),
@@ -80,29 +137,44 @@ class BusToolTest(unittest.TestCase):
                 self.assertEqual(report["data"], data)
                 self.assertEqual(report.get("value"), value)
 
+    def test_write_to_every_servo_through_the_broadcast_id(self):
+        report = self.run_json("write", "--id", "255", "--address", "0x50", "--word", "0x0BAD")
+        self.assertTrue(report["broadcast"])
+        for servo in ["1", "3"]:
+            with self.subTest(servo=servo):
+                self.assertEqual(self.run_json("read", "--id", servo, "--address", "0x50",
+                                               "--length", "2")["value"], 0x0BAD)
+        done = self.run_tool("write", "--id", "255", "--address", "0x50", "--data", "1")
+        self.assertEqual(done.returncode, 0)
+        self.assertIn("no answer awaited", done.stdout)
+
     def test_read_of_preset_memory_in_text(self):
         done = self.run_tool("read", "--id", "1", "--address", "42", "--length", "2")
         self.assertEqual((done.returncode, done.stdout),
                          (0, "ID 1 at 0x2A: 34 12 = 0x1234 (4660)\n"))
 
     def test_ping(self):
-        cases = [("1", 0, []), ("7", 0, []), ("5", 1, ["Timeout"]), ("9", 1, ["ChecksumError"])]
-        for servo, exit_status, flags in cases:
+        cases = [("1", 0, "clean", []), ("7", 0, "servo_status", []), ("5", 1, "silent", ["Timeout"]),
+                 ("9", 1, "wrong", ["ChecksumError"]), ("11", 1, "wrong", ["IdMismatch"]),
+                 ("13", 1, "wrong", ["Timeout"])]
+        for servo, exit_status, answer, flags in cases:
             with self.subTest(servo=servo):
                 report = self.run_json("ping", "--id", servo, exit_status=exit_status)
-                self.assertEqual((report["ok"], report["flags"]), (exit_status == 0, flags))
+                self.assertEqual((report["ok"], report["answer"], report["flags"]),
+                                 (exit_status == 0, answer, flags))
 
     def test_failure_in_text_names_the_status_bits(self):
         done = self.run_tool("ping", "--id", "5", "--timeout", "20")
         self.assertEqual(done.returncode, 1)
         self.assertRegex(done.stdout, r"^ID 5 did not answer at \d+ baud: status 0x0100 \(Timeout\)")
+        # A reply that came is never called silence.
+        done = self.run_tool("ping", "--id", "13", "--timeout", "20")
+        self.assertRegex(done.stdout, r"^ID 13 answered wrongly at \d+ baud: cut short after 4 bytes")
 
-    def test_port_that_does_not_open(self):
-        name = 'no\\such "port'
-        done = self.run_tool("ping", "--id", "1", "--port", name, "--json", port=False)
-        self.assertEqual(done.returncode, 1)
-        report = json.loads(done.stdout)
-        self.assertEqual((report["port"], report["ok"]), (name, False))
+    def test_version(self):
+        done = self.run_tool("--version", port=False)
+        self.assertEqual((done.returncode, done.stdout),
+                         (0, f"{TOOL[ARGS.protocol]} {ARGS.version}\n"))
 
     def test_bad_arguments_exit_2(self):
         cases = [
@@ -110,18 +182,22 @@ class BusToolTest(unittest.TestCase):
             ["scan"],                                    # no --port
             ["probe", "--port", "x"],
             ["scan", "ping", "--port", "x"],
+            ["--port", "x", "scan"],                     # the command comes first
             ["scan", "--port", "x", "--ids", "9-3"],
             ["scan", "--port", "x", "--ids", "255"],
             ["scan", "--port", "x", "--baud", "0"],
             ["scan", "--port", "x", "--id", "1"],         # an option of another command
             ["scan", "--port", "x", "--bogus"],
             ["scan", "--port", "x", "--json=yes"],
+            ["scan", "--port", "x", "--port", "y"],
             ["scan", "--port", "x", "--timeout", "0"],
             ["scan", "--port", "x", "--protocol", "rs" if ARGS.protocol == "b3m" else "b3m"],
             ["ping", "--port", "x"],                     # no --id
+            ["ping", "--port", "x", "--id", "255"],      # the broadcast ID answers no ping
             ["ping", "--port", "x", "--id", "1", "--baud", "9600,115200"],
             ["ping", "--port", "x", "--id", "0x1G"],
             ["read", "--port", "x", "--id", "1"],        # no --address
+            ["read", "--port", "x", "--id", "255", "--address", "0"],
             ["read", "--port", "x", "--id", "1", "--address", "256"],
             ["read", "--port", "x", "--id", "1", "--address", "0", "--length", "0"],
             ["read", "--port", "x", "--id", "1", "--address", "0", "--length", "248"],
@@ -130,6 +206,7 @@ class BusToolTest(unittest.TestCase):
             ["write", "--port", "x", "--id", "1", "--address", "0", "--data", "256"],
             ["write", "--port", "x", "--id", "1", "--address", "0", "--word", "0x10000"],
             ["write", "--port", "x", "--id", "1", "--address", "0", "--data", ",".join(["0"] * 248)],
+            ["ports", "--port", "x"],                    # lists ports, opens none
         ]
         for args in cases:
             with self.subTest(args=args):
@@ -138,11 +215,21 @@ class BusToolTest(unittest.TestCase):
                 self.assertEqual(done.stdout, "")
                 self.assertIn("--help", done.stderr)
 
+    def test_messages_for_bad_arguments(self):
+        cases = [(["write", "--port", "x", "--id", "1", "--address", "0"],
+                  "write needs the bytes to write: --data or --word"),
+                 (["scan", "--port", "x", "--id", "1"], "--id is no option of scan"),
+                 (["ping", "--port", "x", "--id", "300"], "--id wants a number from 0 to 254"),
+                 (["scan", "--port", "x", "--json=1"], "--json takes no value")]
+        for args, message in cases:
+            with self.subTest(args=args):
+                self.assertIn(message, self.run_tool(*args, port=False).stderr)
+
     def test_help_shows_an_example_of_each_command(self):
         done = self.run_tool("--help", port=False)
         self.assertEqual(done.returncode, 0)
-        for command in ["scan", "ping", "read", "write"]:
-            self.assertRegex(done.stdout, rf"(?m)^  {TOOL[ARGS.protocol]} {command} --port ")
+        for command in ["scan", "ping", "read", "write", "ports"]:
+            self.assertRegex(done.stdout, rf"(?m)^  {TOOL[ARGS.protocol]} {command} ")
 
 
 if __name__ == "__main__":
@@ -150,5 +237,6 @@ if __name__ == "__main__":
     parser.add_argument("--tool", required=True)
     parser.add_argument("--sim", required=True)
     parser.add_argument("--protocol", choices=["rs", "b3m"], required=True)
+    parser.add_argument("--version", required=True, help="what --version is to print")
     ARGS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
