@@ -16,6 +16,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -96,24 +97,54 @@ static_assert(alignof(pthread_mutex_t) <= alignof(Lock));
 
 }  // namespace
 
+std::uint32_t last_error() {
+  return static_cast<std::uint32_t>(errno);
+}
+void set_last_error(std::uint32_t error) {
+  errno = static_cast<int>(error);
+}
+
+std::uint32_t error_code(CoreFailure failure) {
+  switch (failure) {
+    case CoreFailure::kInvalidArgument:
+      return EINVAL;
+    case CoreFailure::kNoMemory:
+      return ENOMEM;
+    case CoreFailure::kTooManyPorts:
+      return EMFILE;
+  }
+  return EINVAL;
+}
+
+// A by-id name, a by-path name and the kernel's name of one adapter all lead
+// to one canonical path, so they are one port. A name that cannot be resolved
+// (no such device) is kept as given; its open fails anyway.
+TableName table_name(const char* given, char* buffer, std::size_t size) {
+  if (size >= PATH_MAX && realpath(given, buffer) != nullptr) return {buffer, size - 1};
+  return {given, size - 1};
+}
+
 bool open_device(const char* name, Handle* out) {
   // Non-blocking only for the open itself, so a line without carrier cannot
   // hold it; reads and writes block and wait in ppoll().
   const int fd = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
+  // Whatever fails below, its errno is what the caller reads, not close()'s.
+  const auto give_up = [fd](int error) {
+    close(fd);
+    errno = error;
+    return false;
+  };
   // Exclusive like a Windows COM port: TIOCEXCL refuses other openers, and
-  // the advisory lock covers root, whom TIOCEXCL does not stop.
+  // the advisory lock covers root, whom TIOCEXCL does not stop. A device that
+  // is not a terminal fails TIOCEXCL with ENOTTY.
+  if (ioctl(fd, TIOCEXCL) != 0) return give_up(errno);
+  // Another program holds it: the lock's "would block" means busy here.
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) return give_up(errno == EWOULDBLOCK ? EBUSY : errno);
   const int flags = fcntl(fd, F_GETFL);
-  if (ioctl(fd, TIOCEXCL) != 0 || flock(fd, LOCK_EX | LOCK_NB) != 0 || flags == -1 ||
-      fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    close(fd);
-    return false;
-  }
+  if (flags == -1 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return give_up(errno);
   auto* port = static_cast<Port*>(std::calloc(1, sizeof(Port)));
-  if (port == nullptr) {
-    close(fd);
-    return false;
-  }
+  if (port == nullptr) return give_up(ENOMEM);
   ask_for_low_latency(fd);
   port->fd = fd;
   *out = reinterpret_cast<Handle>(port);
@@ -185,7 +216,10 @@ bool get_line_settings(Handle h, LineSettings* out) {
 bool set_line_settings(Handle h, const LineSettings& s) {
   // termios reads a rate of 0 as "hang up"; a negative rate from the host
   // arrives here as a huge one. Neither is a line speed.
-  if (s.baud_rate == 0 || s.baud_rate > 0x7FFFFFFFu) return false;
+  if (s.baud_rate == 0 || s.baud_rate > 0x7FFFFFFFu) {
+    errno = EINVAL;  // what the driver answers for a rate it refuses
+    return false;
+  }
   const int fd = as_port(h)->fd;
   termios2 t;
   if (ioctl_retry(fd, TCGETS2, &t) != 0) return false;

@@ -30,7 +30,10 @@ struct State {
   std::uint32_t write_shortfall = 0;
   plat::Handle next_handle = 100;
   std::map<plat::Handle, Device> devices;
-  std::set<Call> refused;
+  std::map<Call, std::uint32_t> refused;
+  std::uint32_t last_error = 0;
+  Naming naming = Naming::kWindows;
+  std::map<std::string, std::string> links;
   std::deque<Chunk> line;
   std::vector<Event> events;
   std::function<void(const std::vector<std::uint8_t>&)> responder;
@@ -50,10 +53,15 @@ std::int64_t to_us(double ms) {
   return static_cast<std::int64_t>(std::llround(ms * 1000.0));
 }
 
-// Records the call and answers false if the test refused it.
+// Records the call and answers false if the test refused it, leaving the
+// refusal's error as the OS error.
 bool record(Event e) {
   State& s = state();
-  if (s.refused.count(e.call) != 0) e.ok = false;
+  const auto refusal = s.refused.find(e.call);
+  if (refusal != s.refused.end()) {
+    e.ok = false;
+    s.last_error = refusal->second;
+  }
   e.at_ms = static_cast<double>(s.now_us) / 1000.0;
   s.events.push_back(e);
   return e.ok;
@@ -97,14 +105,24 @@ void clear_events() {
   state().events.clear();
 }
 
-void refuse(Call call) {
+void refuse(Call call, std::uint32_t error) {
   std::lock_guard<std::recursive_mutex> g(guard());
-  state().refused.insert(call);
+  state().refused[call] = error;
 }
 
 void allow(Call call) {
   std::lock_guard<std::recursive_mutex> g(guard());
   state().refused.erase(call);
+}
+
+void naming(Naming n) {
+  std::lock_guard<std::recursive_mutex> g(guard());
+  state().naming = n;
+}
+
+void link(const std::string& name, const std::string& target) {
+  std::lock_guard<std::recursive_mutex> g(guard());
+  state().links[name] = target;
 }
 
 void write_short_by(std::uint32_t missing) {
@@ -151,17 +169,57 @@ using scripted::Call;
 using scripted::guard;
 using scripted::state;
 
+std::uint32_t last_error() {
+  std::lock_guard<std::recursive_mutex> g(guard());
+  return state().last_error;
+}
+
+void set_last_error(std::uint32_t error) {
+  std::lock_guard<std::recursive_mutex> g(guard());
+  state().last_error = error;
+}
+
+std::uint32_t error_code(CoreFailure failure) {
+  switch (failure) {
+    case CoreFailure::kInvalidArgument:
+      return 22;
+    case CoreFailure::kNoMemory:
+      return 12;
+    case CoreFailure::kTooManyPorts:
+      return 24;
+  }
+  return 22;
+}
+
+TableName table_name(const char* given, char* buffer, std::size_t size) {
+  std::lock_guard<std::recursive_mutex> g(guard());
+  if (state().naming == scripted::Naming::kWindows) return {given, 30};
+  const auto link = state().links.find(given);
+  if (link == state().links.end() || link->second.size() >= size) return {given, size - 1};
+  link->second.copy(buffer, link->second.size());
+  buffer[link->second.size()] = '\0';
+  return {buffer, size - 1};
+}
+
 bool open_device(const char* name, Handle* out) {
   std::lock_guard<std::recursive_mutex> g(guard());
   scripted::Event e = scripted::event(Call::kOpen, kInvalidHandle);
   e.name = name;
-  // Like a COM port, a device is held exclusively.
+  // Like a COM port, a device is held exclusively; with Linux naming every
+  // link to a device is that device.
+  const auto link = state().links.find(e.name);
+  const std::string device =
+      state().naming == scripted::Naming::kLinux && link != state().links.end() ? link->second
+                                                                                : e.name;
   for (const auto& [h, d] : state().devices) {
-    if (d.name == e.name) e.ok = false;
+    if (d.name == device) {
+      e.ok = false;
+      state().last_error = scripted::kBusyError;
+    }
   }
   if (e.ok && state().refused.count(Call::kOpen) == 0) e.handle = state().next_handle++;
   if (!scripted::record(e)) return false;
-  state().devices[e.handle].name = e.name;
+  state().devices[e.handle].name = device;
   *out = e.handle;
   return true;
 }

@@ -20,6 +20,30 @@ static_assert(alignof(CRITICAL_SECTION) <= alignof(Lock));
 
 }  // namespace
 
+std::uint32_t last_error() {
+  return GetLastError();
+}
+void set_last_error(std::uint32_t error) {
+  SetLastError(error);
+}
+
+std::uint32_t error_code(CoreFailure failure) {
+  switch (failure) {
+    case CoreFailure::kInvalidArgument:
+      return ERROR_INVALID_PARAMETER;
+    case CoreFailure::kNoMemory:
+      return ERROR_NOT_ENOUGH_MEMORY;
+    case CoreFailure::kTooManyPorts:
+      return ERROR_TOO_MANY_OPEN_FILES;
+  }
+  return ERROR_INVALID_PARAMETER;
+}
+
+// The given name, compared whole and stored cut to 30 characters.
+TableName table_name(const char* given, char*, std::size_t) {
+  return {given, 30};
+}
+
 bool open_device(const char* name, Handle* out) {
   HANDLE h = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   if (h == nullptr || h == INVALID_HANDLE_VALUE) return false;

@@ -5,6 +5,7 @@
 
 #include "line_settings.h"
 #include "lock_guard.h"
+#include "os_error.h"
 #include "platform.h"
 #include "purge_masks.h"
 #include "registry.h"
@@ -38,11 +39,13 @@ void discard(ComPort** slot, bool locks_initialised) {
   std::free(port);
 }
 
-// Timeouts, event mask and line settings, stopping at the first refusal; the
-// buffers are purged whatever the settings calls answered.
-bool configure(plat::Handle handle, std::int32_t baud_rate) {
+// Timeouts, event mask and line settings, stopping at the first refusal, whose
+// OS error is kept; the buffers are purged whatever the settings calls
+// answered.
+bool configure(plat::Handle handle, std::int32_t baud_rate, FirstOsError& error) {
   const bool ok = plat::set_timeouts(handle, kNoTimeLimit) && plat::set_event_mask(handle, 0) &&
                   plat::set_line_settings(handle, line_settings_for(baud_rate));
+  if (!ok) error.keep();
   plat::purge(handle, kPurgeBuffers);
   return ok;
 }
@@ -50,32 +53,48 @@ bool configure(plat::Handle handle, std::int32_t baud_rate) {
 }  // namespace
 
 ComPort* open_port(const char* name, std::int32_t baud_rate) {
-  if (name == nullptr) return nullptr;
+  // Restored last, after the registry lock's release.
+  FirstOsError error;
+  if (name == nullptr) {
+    error.keep(plat::CoreFailure::kInvalidArgument);
+    return nullptr;
+  }
   LockGuard registry(registry_lock());
 
+  char key_buffer[kNameCapacity];
+  const plat::TableName table = plat::table_name(name, key_buffer, sizeof key_buffer);
   for (ComPort* live : ComInfo) {
-    if (live != nullptr && std::strcmp(live->name, name) == 0) {
+    if (live != nullptr && std::strcmp(live->name, table.key) == 0) {
       close_port(live);
       break;
     }
   }
 
   ComPort** slot = find_slot(nullptr);
-  if (slot == nullptr) return nullptr;
+  if (slot == nullptr) {
+    error.keep(plat::CoreFailure::kTooManyPorts);
+    return nullptr;
+  }
 
   auto* port = static_cast<ComPort*>(std::calloc(1, sizeof(ComPort)));
-  if (port == nullptr) return nullptr;
+  if (port == nullptr) {
+    error.keep(plat::CoreFailure::kNoMemory);
+    return nullptr;
+  }
   *slot = port;
-  std::strncpy(port->name, name, kStoredNameLength);
+  const std::size_t stored =
+      table.stored_length < kNameCapacity - 1 ? table.stored_length : kNameCapacity - 1;
+  std::strncpy(port->name, table.key, stored);
   port->handle = plat::kInvalidHandle;
 
   plat::Handle handle = plat::kInvalidHandle;
   if (!plat::open_device(name, &handle)) {
+    error.keep();
     discard(slot, false);
     return nullptr;
   }
   port->handle = handle;
-  if (!configure(handle, baud_rate)) {
+  if (!configure(handle, baud_rate, error)) {
     discard(slot, false);
     return nullptr;
   }
