@@ -39,13 +39,18 @@ void discard(ComPort** slot, bool locks_initialised) {
   std::free(port);
 }
 
-// Timeouts, event mask and line settings, stopping at the first refusal, whose
-// OS error is kept; the buffers are purged whatever the settings calls
-// answered.
+// Timeouts, event mask and line settings, each tried whatever the one before
+// it answered, then the purge of both buffers whatever they all answered; only
+// then does a refusal fail the open. The first refusal's OS error is kept.
 bool configure(plat::Handle handle, std::int32_t baud_rate, FirstOsError& error) {
-  const bool ok = plat::set_timeouts(handle, kNoTimeLimit) && plat::set_event_mask(handle, 0) &&
-                  plat::set_line_settings(handle, line_settings_for(baud_rate));
-  if (!ok) error.keep();
+  bool ok = true;
+  const auto step = [&](bool accepted) {
+    if (!accepted && ok) error.keep();
+    ok = ok && accepted;
+  };
+  step(plat::set_timeouts(handle, kNoTimeLimit));
+  step(plat::set_event_mask(handle, 0));
+  step(plat::set_line_settings(handle, line_settings_for(baud_rate)));
   plat::purge(handle, kPurgeBuffers);
   return ok;
 }

@@ -94,6 +94,11 @@ TEST_P(PortOpenFailure, IsUndoneWithoutTouchingTheLocks) {
   EXPECT_TRUE(scripted::events_of(Call::kLockDelete).empty());
   const std::vector<Event> closes = scripted::events_of(Call::kClose);
   if (GetParam().device_was_opened) {
+    // Every setting call is made, whichever of them is refused, then the
+    // purge, and only then is the port undone.
+    EXPECT_EQ(calls(), (std::vector<Call>{Call::kOpen, Call::kSetTimeouts, Call::kSetEventMask,
+                                          Call::kSetLineSettings, Call::kPurge, Call::kPurge,
+                                          Call::kClose}));
     ASSERT_EQ(closes.size(), 1u);
     // Both buffers purged when configured, then everything before the close.
     const std::vector<std::uint32_t> masks = purges();
@@ -133,6 +138,14 @@ TEST_P(PortOpenFailure, LeavesTheFailedStepsErrorThroughAFailingUndo) {
   if (GetParam().device_was_opened) {
     EXPECT_EQ(scripted::events_of(Call::kClose).size(), 1u);
   }
+}
+
+TEST_F(PortOpen, SeveralRefusedSettingsLeaveTheFirstOnesError) {
+  scripted::refuse(Call::kSetTimeouts, 1001);
+  scripted::refuse(Call::kSetLineSettings, 1002);
+  EXPECT_EQ(core::open_port("COM3", 9600), nullptr);
+  EXPECT_EQ(plat::last_error(), 1001u);
+  EXPECT_EQ(scripted::events_of(Call::kSetLineSettings).size(), 1u);
 }
 
 TEST_F(PortOpen, FailuresFoundWithoutTheOsLeaveAnErrorToo) {
