@@ -93,6 +93,16 @@ bool set_timeouts(Handle h, const Timeouts& t);
 bool set_event_mask(Handle h, std::uint32_t mask);
 bool get_line_settings(Handle h, LineSettings* out);
 bool set_line_settings(Handle h, const LineSettings& s);
+// The settings as the device holds them, whole (a DCB, a termios2), for a
+// change of one of them that must leave every other exactly as it was read,
+// including those LineSettings does not name and the reserved ones.
+struct alignas(8) DeviceSettings {
+  unsigned char storage[64];
+};
+bool read_device_settings(Handle h, DeviceSettings* out);
+// Applies `settings` as read, with only the rate replaced by `baud_rate`.
+bool apply_with_rate(Handle h, const DeviceSettings& settings, std::uint32_t baud_rate);
+
 bool purge(Handle h, std::uint32_t mask);
 bool clear_error(Handle h);
 

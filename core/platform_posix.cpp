@@ -274,6 +274,30 @@ bool set_line_settings(Handle h, const LineSettings& s) {
   return true;
 }
 
+static_assert(sizeof(termios2) <= sizeof(DeviceSettings::storage));
+
+bool read_device_settings(Handle h, DeviceSettings* out) {
+  termios2 t;
+  if (ioctl_retry(as_port(h)->fd, TCGETS2, &t) != 0) return false;
+  std::memcpy(out->storage, &t, sizeof t);
+  return true;
+}
+
+bool apply_with_rate(Handle h, const DeviceSettings& settings, std::uint32_t baud_rate) {
+  if (baud_rate == 0 || baud_rate > 0x7FFFFFFFu) {
+    errno = EINVAL;  // as set_line_settings: no line speed
+    return false;
+  }
+  termios2 t;
+  std::memcpy(&t, settings.storage, sizeof t);
+  // Any rate, for both directions; every other bit as it was read.
+  t.c_cflag &= ~static_cast<tcflag_t>(CBAUD | CIBAUD);
+  t.c_cflag |= BOTHER | (BOTHER << IBSHIFT);
+  t.c_ispeed = baud_rate;
+  t.c_ospeed = baud_rate;
+  return ioctl_retry(as_port(h)->fd, TCSETS2, &t) == 0;
+}
+
 bool purge(Handle h, std::uint32_t mask) {
   // The abort bits have nothing to cut short: no I/O here is asynchronous.
   const bool rx = (mask & 0x0008) != 0;

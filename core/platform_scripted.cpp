@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -22,7 +23,15 @@ struct Device {
   std::string name;
   plat::Timeouts timeouts;
   plat::LineSettings settings;
+  std::uint64_t reserved = 0;
 };
+
+// What a DeviceSettings holds on this line.
+struct WholeSettings {
+  plat::LineSettings settings;
+  std::uint64_t reserved;
+};
+static_assert(sizeof(WholeSettings) <= sizeof(plat::DeviceSettings::storage));
 
 struct State {
   std::int64_t now_us = 0;
@@ -156,6 +165,11 @@ void advance_on_next_lock(double ms) {
   state().lock_delay_us = to_us(ms);
 }
 
+void set_reserved_settings(plat::Handle h, std::uint64_t reserved) {
+  std::lock_guard<std::recursive_mutex> g(guard());
+  if (Device* d = device(h)) d->reserved = reserved;
+}
+
 int open_devices() {
   std::lock_guard<std::recursive_mutex> g(guard());
   return static_cast<int>(state().devices.size());
@@ -263,6 +277,39 @@ bool set_line_settings(Handle h, const LineSettings& s) {
   e.settings = s;
   if (!scripted::record(e)) return false;
   if (scripted::Device* d = scripted::device(h)) d->settings = s;
+  return true;
+}
+
+// The same OS calls as the named settings (GetCommState, SetCommState), over
+// the whole block.
+bool read_device_settings(Handle h, DeviceSettings* out) {
+  std::lock_guard<std::recursive_mutex> g(guard());
+  scripted::Device* d = scripted::device(h);
+  scripted::Event e = scripted::event(Call::kGetLineSettings, h);
+  e.ok = d != nullptr;
+  if (d != nullptr) {
+    e.settings = d->settings;
+    e.reserved = d->reserved;
+  }
+  if (!scripted::record(e)) return false;
+  const scripted::WholeSettings whole{d->settings, d->reserved};
+  std::memcpy(out->storage, &whole, sizeof whole);
+  return true;
+}
+
+bool apply_with_rate(Handle h, const DeviceSettings& settings, std::uint32_t baud_rate) {
+  std::lock_guard<std::recursive_mutex> g(guard());
+  scripted::WholeSettings whole;
+  std::memcpy(&whole, settings.storage, sizeof whole);
+  whole.settings.baud_rate = baud_rate;
+  scripted::Event e = scripted::event(Call::kSetLineSettings, h);
+  e.settings = whole.settings;
+  e.reserved = whole.reserved;
+  if (!scripted::record(e)) return false;
+  if (scripted::Device* d = scripted::device(h)) {
+    d->settings = whole.settings;
+    d->reserved = whole.reserved;
+  }
   return true;
 }
 

@@ -41,6 +41,7 @@ struct Event {
   std::string name;                 // kOpen
   plat::Timeouts timeouts;          // kSetTimeouts; kRead: the timeouts in force
   plat::LineSettings settings;      // kSetLineSettings, kGetLineSettings
+  std::uint64_t reserved = 0;       // the same: the device's fields no setting names
   std::uint32_t mask = 0;           // kPurge, kSetEventMask
   std::vector<std::uint8_t> bytes;  // kWrite: the bytes written; kRead: delivered
   std::uint32_t requested = 0;      // kRead, kWrite: the count asked for
@@ -82,6 +83,10 @@ double now_ms();
 void advance(double ms);
 // The next lock_enter moves the clock forward, as if the lock had been busy.
 void advance_on_next_lock(double ms);
+
+// What the device holds in the fields of its settings that LineSettings does
+// not name (a DCB's reserved ones): only a whole read and apply keeps them.
+void set_reserved_settings(plat::Handle h, std::uint64_t reserved);
 
 // Devices currently open.
 int open_devices();

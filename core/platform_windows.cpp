@@ -2,6 +2,8 @@
 // calls, synchronous and without event waits or overlapped I/O.
 #include <windows.h>
 
+#include <cstring>
+
 #include "platform.h"
 
 namespace plat {
@@ -129,6 +131,23 @@ bool set_line_settings(Handle h, const LineSettings& s) {
   dcb.ErrorChar = s.error_char;
   dcb.EofChar = s.eof_char;
   dcb.EvtChar = s.evt_char;
+  return SetCommState(as_win(h), &dcb) != 0;
+}
+
+static_assert(sizeof(DCB) <= sizeof(DeviceSettings::storage));
+
+bool read_device_settings(Handle h, DeviceSettings* out) {
+  DCB dcb{};
+  dcb.DCBlength = sizeof(dcb);
+  if (GetCommState(as_win(h), &dcb) == 0) return false;
+  std::memcpy(out->storage, &dcb, sizeof dcb);
+  return true;
+}
+
+bool apply_with_rate(Handle h, const DeviceSettings& settings, std::uint32_t baud_rate) {
+  DCB dcb;
+  std::memcpy(&dcb, settings.storage, sizeof dcb);
+  dcb.BaudRate = baud_rate;
   return SetCommState(as_win(h), &dcb) != 0;
 }
 

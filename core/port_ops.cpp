@@ -123,14 +123,13 @@ bool change_baud_rate(ComPort* port, std::int32_t baud_rate) {
   if (port == nullptr || port->handle == plat::kInvalidHandle) return false;
   LockGuard packet(port->packet_lock);
   plat::purge(port->handle, kPurgeBuffers);
-  plat::LineSettings settings;
-  // Without the current settings there is nothing sound to apply: the change
-  // is refused rather than sent with made-up values.
-  bool accepted = plat::get_line_settings(port->handle, &settings);
-  if (accepted) {
-    settings.baud_rate = static_cast<std::uint32_t>(baud_rate);
-    accepted = plat::set_line_settings(port->handle, settings);
-  }
+  // The settings as read go back with only the rate changed. Without them
+  // there is nothing sound to apply: the change is refused rather than sent
+  // with made-up values.
+  plat::DeviceSettings settings;
+  const bool accepted =
+      plat::read_device_settings(port->handle, &settings) &&
+      plat::apply_with_rate(port->handle, settings, static_cast<std::uint32_t>(baud_rate));
   port->baud_rate = baud_rate;
   return accepted;
 }
