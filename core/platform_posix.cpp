@@ -37,6 +37,9 @@ namespace {
 // stand for the driver's input buffer, so purging the input empties them too.
 struct Port {
   int fd;
+  // Open turned the driver's low-latency mode on; close turns it off again,
+  // leaving the device as it was found.
+  bool clear_low_latency;
   Timeouts timeouts;
   std::uint32_t ahead_begin;
   std::uint32_t ahead_end;
@@ -72,11 +75,22 @@ int ioctl_retry(int fd, unsigned long request, void* arg) {
 // USB serial adapters hold received bytes back for a latency timer (often
 // 16 ms) unless the driver is asked for low latency; a reply would wait that
 // long. Devices without the setting (pseudo-terminals, most UARTs) refuse the
-// request, which changes nothing.
-void ask_for_low_latency(int fd) {
+// request, which changes nothing. Answers whether it turned the mode on.
+bool ask_for_low_latency(int fd) {
+  serial_struct serial;
+  if (ioctl(fd, TIOCGSERIAL, &serial) != 0 || (serial.flags & ASYNC_LOW_LATENCY) != 0) {
+    return false;
+  }
+  serial.flags |= ASYNC_LOW_LATENCY;
+  return ioctl(fd, TIOCSSERIAL, &serial) == 0;
+}
+
+// The mode lives in the driver, beyond this open: the next program to open
+// the device finds it as this one left it.
+void end_low_latency(int fd) {
   serial_struct serial;
   if (ioctl(fd, TIOCGSERIAL, &serial) != 0) return;
-  serial.flags |= ASYNC_LOW_LATENCY;
+  serial.flags &= ~ASYNC_LOW_LATENCY;
   ioctl(fd, TIOCSSERIAL, &serial);
 }
 
@@ -145,7 +159,7 @@ bool open_device(const char* name, Handle* out) {
   if (flags == -1 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return give_up(errno);
   auto* port = static_cast<Port*>(std::calloc(1, sizeof(Port)));
   if (port == nullptr) return give_up(ENOMEM);
-  ask_for_low_latency(fd);
+  port->clear_low_latency = ask_for_low_latency(fd);
   port->fd = fd;
   *out = reinterpret_cast<Handle>(port);
   return true;
@@ -156,6 +170,7 @@ bool close_device(Handle h) {
   // The exclusive flag lives on the tty, not on this descriptor: clear it so
   // that a later open succeeds even while someone else holds the device.
   ioctl(port->fd, TIOCNXCL);
+  if (port->clear_low_latency) end_low_latency(port->fd);
   const bool ok = close(port->fd) == 0;
   std::free(port);
   return ok;
