@@ -49,15 +49,20 @@ class WineTest(unittest.TestCase):
     def tearDownClass(cls):
         subprocess.run(["wineserver", "-k"], env=cls.env, check=False, timeout=60)
 
-    def run_program(self, exe, *args):
+    def run_program(self, exe, *args, port=PORT):
         # Output through a file, which nothing left behind can keep from ending.
         with tempfile.TemporaryFile(mode="w+") as out:
-            done = subprocess.run(["wine", exe, *args, "--port", PORT, "--json"], env=self.env,
+            extra = ["--port", port, "--json"] if port else []
+            done = subprocess.run(["wine", exe, *args, *extra], env=self.env,
                                   stdin=subprocess.DEVNULL, stdout=out,
                                   stderr=subprocess.DEVNULL, timeout=120)
             out.seek(0)
             text = out.read()
-        return done.returncode, json.loads(text) if text.strip() else None
+        return done.returncode, text
+
+    def run_json(self, exe, *args, port=PORT):
+        status, text = self.run_program(exe, *args, port=port)
+        return status, json.loads(text) if text.strip() else None
 
     def test_scan_and_read_through_each_program(self):
         for protocol, exe in ARGS.program:
@@ -66,12 +71,31 @@ class WineTest(unittest.TestCase):
                 if os.path.lexists(link):
                     os.remove(link)
                 os.symlink(bus.device, link)
-                status, report = self.run_program(exe, "scan", "--ids", "0-4")
+                status, report = self.run_json(exe, "scan", "--ids", "0-4")
                 self.assertEqual(status, 0, report)
                 self.assertEqual([s["id"] for s in report["found"]], [1, 3])
-                status, report = self.run_program(exe, "read", "--id", "3", "--address", "16",
-                                                  "--length", "2")
+                status, report = self.run_json(exe, "read", "--id", "3", "--address", "16",
+                                               "--length", "2")
                 self.assertEqual((status, report["value"]), (0, 0x2710))
+
+    def test_a_port_that_does_not_open_is_explained(self):
+        for _, exe in ARGS.program:
+            with self.subTest(exe=exe):
+                status, report = self.run_json(exe, "ping", "--id", "1", port="COM12")
+                self.assertEqual((status, report["ok"], report["flags"]), (1, False, ["PortError"]))
+                self.assertEqual(report["error_kind"], "no_such_device", report["error"])
+                # COM10 and above open only by their device-namespace name.
+                self.assertIn("\\\\.\\COM12", report["error"])
+
+    def test_ports_and_version(self):
+        for protocol, exe in ARGS.program:
+            with self.subTest(exe=exe):
+                status, report = self.run_json(exe, "ports", "--json", port=None)
+                self.assertEqual((status, report["command"], report["ok"]), (0, "ports", True))
+                for port in report["ports"]:
+                    self.assertRegex(port["device"], r"^(\\\\\.\\)?COM\d+$")
+                status, text = self.run_program(exe, "--version", port=None)
+                self.assertRegex(text, rf"^{protocol}-bus \d+\.\d+\.\d+\n$")
 
 
 if __name__ == "__main__":
