@@ -41,8 +41,6 @@ const BusProtocol kBusProtocol{
     .close = [](ComPort* port) { return B3M_ClosePort(port); },
     .change_baudrate = [](ComPort* port,
                           std::int32_t baud) { return B3M_ChangeBaudrate(port, baud); },
-    .ping = [](ComPort* port, std::uint8_t id, std::int32_t budget_ms,
-               std::uint16_t* status) { return B3M_Ping(port, id, budget_ms, status); },
     .read =
         [](ComPort* port, std::uint8_t id, std::uint8_t address, std::uint8_t* destination,
            std::int32_t length, std::int32_t budget_ms, std::uint16_t* status) {

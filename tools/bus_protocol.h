@@ -43,7 +43,6 @@ struct BusProtocol {
   ComPort* (*open)(const char* name, std::int32_t baud);
   bool (*close)(ComPort* port);
   bool (*change_baudrate)(ComPort* port, std::int32_t baud);
-  bool (*ping)(ComPort* port, std::uint8_t id, std::int32_t budget_ms, std::uint16_t* status);
   bool (*read)(ComPort* port, std::uint8_t id, std::uint8_t address, std::uint8_t* destination,
                std::int32_t length, std::int32_t budget_ms, std::uint16_t* status);
   bool (*write)(ComPort* port, std::uint8_t id, std::uint8_t address, const std::uint8_t* source,

@@ -40,8 +40,6 @@ const BusProtocol kBusProtocol{
     .close = [](ComPort* port) { return RS_ClosePort(port); },
     .change_baudrate = [](ComPort* port,
                           std::int32_t baud) { return RS_ChangeBaudrate(port, baud); },
-    .ping = [](ComPort* port, std::uint8_t id, std::int32_t budget_ms,
-               std::uint16_t* status) { return RS_Ping(port, id, budget_ms, status); },
     .read =
         [](ComPort* port, std::uint8_t id, std::uint8_t address, std::uint8_t* destination,
            std::int32_t length, std::int32_t budget_ms, std::uint16_t* status) {

@@ -68,7 +68,7 @@ std::string wrong_answers_text(const IdRecord& record) {
     const auto same = std::find_if(groups.begin(), groups.end(),
                                    [&](const auto& group) { return group.first == what; });
     if (same == groups.end()) {
-      groups.push_back({std::move(what), {a.baud}});
+      groups.emplace_back(std::move(what), std::vector<std::int32_t>{a.baud});
     } else {
       same->second.push_back(a.baud);
     }
