@@ -176,6 +176,17 @@ bool close_device(Handle h) {
   return ok;
 }
 
+void release_at_exit(Handle h) {
+  const Port* port = as_port(h);
+  // Only the kernel's state changes: the descriptor stays open, so its number
+  // cannot be handed to another file while a thread may still read it, and
+  // the Port (its read-ahead among it) stays as the thread left it.
+  ioctl(port->fd, TCFLSH, TCIOFLUSH);
+  ioctl(port->fd, TIOCNXCL);
+  if (port->clear_low_latency) end_low_latency(port->fd);
+  flock(port->fd, LOCK_UN);
+}
+
 bool set_timeouts(Handle h, const Timeouts& t) {
   as_port(h)->timeouts = t;
   return true;
