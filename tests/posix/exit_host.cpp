@@ -52,14 +52,15 @@ int main(int argc, char** argv) {
   const auto rx = symbol<Rx>(lib, prefix + "_RxPacket");
   if (open == nullptr || tx == nullptr || rx == nullptr) return 3;
 
-  static Pty pty;  // outlives main's return, as the threads use its device
-  if (!pty.ok()) return 4;
-  ComPort* port = open(pty.path().c_str(), 115200);
+  // Never destroyed: the threads use it until the process ends.
+  static const Pty* const pty = new Pty;
+  if (!pty->ok()) return 4;
+  ComPort* port = open(pty->path().c_str(), 115200);
   if (port == nullptr) return 5;
 
   // The far end takes whatever is sent, so sends never wait for room.
   std::thread([] {
-    while (true) (void)pty.receive(1000);
+    while (true) (void)pty->receive(1000);
   }).detach();
 
   const int threads = busy ? 4 : 1;

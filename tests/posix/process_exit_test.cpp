@@ -61,7 +61,9 @@ TEST_P(ProcessExit, EndsAtOnceAndCleanlyWithThreadsInsideCalls) {
   ASSERT_EQ(done, pid) << "still running after 15 s\n" << report.str();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n"
                                                              << report.str();
-  EXPECT_LT(seconds, 2.5);
+  // Well before the blocked receive's 5 s, with room for a sanitizer's slow
+  // start and a busy machine.
+  EXPECT_LT(seconds, 4.0);
   // A sanitizer's report may be cut short by the exit itself, status 0 and
   // all: any output at all is one.
   EXPECT_EQ(report.str(), "");
