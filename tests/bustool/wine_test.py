@@ -19,6 +19,8 @@ from virtual_bus import VirtualBus
 
 ARGS = None
 PORT = "COM5"
+# Registered in the prefix's device map, with a virtual bus behind it.
+LISTED_PORT = "COM7"
 SERVOS = ["--id", "1", "--id", "3", "--memory", "3:16=0x10,0x27"]
 
 
@@ -44,6 +46,18 @@ class WineTest(unittest.TestCase):
         # running from an earlier test serves this one too.
         subprocess.run(["wineserver", "-p30"], env=cls.env, check=False, timeout=60, **quiet)
         subprocess.run(["wine", "wineboot"], env=cls.env, check=True, timeout=300, **quiet)
+        # A port registered as Wine registers a serial port stands in the
+        # system's device map, where the tool's listing looks; Wine reads the
+        # map when its server starts, so the server starts again after it.
+        subprocess.run(["wine", "reg", "add", r"HKLM\Software\Wine\Ports", "/v", LISTED_PORT,
+                        "/d", cls.listed_link(), "/f"], env=cls.env, check=True, timeout=60,
+                       **quiet)
+        subprocess.run(["wineserver", "-k"], env=cls.env, check=False, timeout=60, **quiet)
+        subprocess.run(["wineserver", "-p30"], env=cls.env, check=False, timeout=60, **quiet)
+
+    @staticmethod
+    def listed_link():
+        return os.path.join(ARGS.prefix, "listed-bus")
 
     @classmethod
     def tearDownClass(cls):
@@ -87,16 +101,20 @@ class WineTest(unittest.TestCase):
                 # COM10 and above open only by their device-namespace name.
                 self.assertIn("\\\\.\\COM12", report["error"])
 
-    def test_ports_and_version(self):
+    def test_ports_lists_a_registered_port_and_version(self):
         for protocol, exe in ARGS.program:
-            with self.subTest(exe=exe):
+            with self.subTest(exe=exe), VirtualBus(ARGS.sim, protocol, *SERVOS, "--link",
+                                                   self.listed_link()):
                 status, report = self.run_json(exe, "ports", "--json", port=None)
                 self.assertEqual((status, report["command"], report["ok"]), (0, "ports", True))
-                for port in report["ports"]:
-                    self.assertRegex(port["device"], r"^(\\\\\.\\)?COM\d+$")
+                listed = {p["device"]: p for p in report["ports"]}
+                self.assertIn(LISTED_PORT, listed, report)
+                self.assertTrue(listed[LISTED_PORT]["openable"], listed[LISTED_PORT])
+                # What it lists is what a scan opens.
+                status, report = self.run_json(exe, "scan", "--ids", "1", port=LISTED_PORT)
+                self.assertEqual((status, [s["id"] for s in report["found"]]), (0, [1]))
                 status, text = self.run_program(exe, "--version", port=None)
                 self.assertRegex(text, rf"^{protocol}-bus \d+\.\d+\.\d+\n$")
-
 
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
