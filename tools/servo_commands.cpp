@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "budget.h"
+#include "line_drain.h"
 #include "numbers.h"
 #include "ping_answer.h"
 #include "report.h"
@@ -121,6 +122,10 @@ int run_write(const Options& options, const BusProtocol& protocol, ComPort* port
   const bool ok = protocol.write(port, options.id, options.address, options.data.data(),
                                  options.length, budget, &status);
   const bool broadcast = options.id == kBroadcastId;
+  // Nothing answers to show that the packet went out; the port closes next.
+  if (ok && broadcast) {
+    wait_for_line(protocol.write_request_bytes(options.length), options.rates.front());
+  }
   if (options.json) {
     Json json = servo_json(options, protocol, budget);
     add_status(json, status);
