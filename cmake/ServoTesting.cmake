@@ -40,13 +40,19 @@ endif()
 
 # servo_add_test(<name> PREFIX <area> SOURCES ... LINK ...): a GoogleTest
 # program whose cases each become a CTest test named "<area>.<suite>.<case>",
-# so that `ctest -R <area>` picks out one area. Folders that add such
-# programs are entered only when SERVO_HAVE_GTEST is true.
+# so that `ctest -R <area>` picks out one area.
+#
+# Without GoogleTest the program's target still exists, so that its folder's
+# further settings of it apply, but nothing builds or runs it.
 #
 # In a cross build the cases are not listed (that would need the emulator at
 # build time): the build machine's tree runs each program whole under it.
 function(servo_add_test name)
   cmake_parse_arguments(ARG "" "PREFIX" "SOURCES;LINK" ${ARGN})
+  if(NOT SERVO_HAVE_GTEST)
+    add_executable(${name} EXCLUDE_FROM_ALL ${ARG_SOURCES})
+    return()
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LINK} test_support GTest::gtest GTest::gtest_main)
   # GCC 12 at -O2 reports out-of-bounds copies inside std::vector's own
