@@ -18,9 +18,11 @@ endif()
 if(NOT SERVO_HAVE_GTEST AND EXISTS ${SERVO_GTEST_SOURCE_DIR}/CMakeLists.txt)
   set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-  # GoogleTest gets its own warning flags, not this tree's errors.
+  # GoogleTest's own warnings are not this tree's errors.
   get_property(servo_compile_options DIRECTORY PROPERTY COMPILE_OPTIONS)
-  set_property(DIRECTORY PROPERTY COMPILE_OPTIONS "")
+  set(servo_gtest_compile_options ${servo_compile_options})
+  list(REMOVE_ITEM servo_gtest_compile_options -Werror)
+  set_property(DIRECTORY PROPERTY COMPILE_OPTIONS "${servo_gtest_compile_options}")
   add_subdirectory(${SERVO_GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
   set_property(DIRECTORY PROPERTY COMPILE_OPTIONS "${servo_compile_options}")
   # GoogleTest's own build names them so from release 1.11 on.
