@@ -9,8 +9,6 @@
 
 #include <cstdio>
 
-extern char** environ;
-
 namespace bench {
 
 PeerProcess::PeerProcess(const Protocol& protocol, const char* script, long batch,
