@@ -25,9 +25,22 @@ constexpr std::uint32_t kMaxId = 254;
 // and knows which command takes which option; the values are checked here,
 // with messages that name the ranges.
 struct Given {
-  std::optional<std::string> port, protocol, baud, timeout, ids, id, address, length, data, word;
-  bool json = false;
+  // Every time the option was given, so that twice can be refused.
+  std::vector<std::string> port, protocol, baud, timeout, ids, id, address, length, data, word;
+  int json = 0;
 };
+
+// The option's value, if it was given once.
+std::optional<std::string> one(const std::vector<std::string>& values, std::string_view option) {
+  if (values.size() > 1) throw Error{std::string(option) + " is given twice"};
+  if (values.empty()) return std::nullopt;
+  return values.front();
+}
+
+// One value a time: "--port a b" leaves b over, which is then refused.
+void add_value(CLI::App& sub, const std::string& option, std::vector<std::string>& values) {
+  sub.add_option(option, values)->allow_extra_args(false)->take_all();
+}
 
 bool is_command(std::string_view word) {
   return std::any_of(std::begin(kCommands), std::end(kCommands),
@@ -100,15 +113,30 @@ std::vector<std::uint8_t> bytes_of(std::string_view text) {
 }
 
 void add_line_options(CLI::App& sub, Given& given) {
-  sub.add_option("--port", given.port);
-  sub.add_option("--baud", given.baud);
-  sub.add_option("--timeout", given.timeout);
+  add_value(sub, "--port", given.port);
+  add_value(sub, "--baud", given.baud);
+  add_value(sub, "--timeout", given.timeout);
 }
 
-Options options_of(Command command, const Given& given, const BusProtocol& protocol) {
+// The values as given, each at most once.
+struct Values {
+  std::optional<std::string> port, protocol, baud, timeout, ids, id, address, length, data, word;
+};
+
+Values values_of(const Given& given) {
+  if (given.json > 1) throw Error{"--json is given twice"};
+  return {one(given.port, "--port"),       one(given.protocol, "--protocol"),
+          one(given.baud, "--baud"),       one(given.timeout, "--timeout"),
+          one(given.ids, "--ids"),         one(given.id, "--id"),
+          one(given.address, "--address"), one(given.length, "--length"),
+          one(given.data, "--data"),       one(given.word, "--word")};
+}
+
+Options options_of(Command command, const Given& all, const BusProtocol& protocol) {
+  const Values given = values_of(all);
   Options options;
   options.command = command;
-  options.json = given.json;
+  options.json = all.json > 0;
   const char* const name = command_name(command);
   const auto need = [&](const std::optional<std::string>& value, std::string_view option) {
     if (!value) throw Error{std::string(name) + " needs " + std::string(option)};
@@ -198,27 +226,27 @@ Options parse(int argc, const char* const* argv, const BusProtocol& protocol) {
     CLI::App& sub = *app.add_subcommand(command_name(command));
     subs[i] = &sub;
     sub.allow_extras();
-    sub.add_option("--protocol", given.protocol);
+    add_value(sub, "--protocol", given.protocol);
     sub.add_flag("--json", given.json)->disable_flag_override();
     if (command == Command::kPorts) continue;
     add_line_options(sub, given);
     switch (command) {
       case Command::kScan:
-        sub.add_option("--ids", given.ids);
+        add_value(sub, "--ids", given.ids);
         break;
       case Command::kPing:
-        sub.add_option("--id", given.id);
+        add_value(sub, "--id", given.id);
         break;
       case Command::kRead:
-        sub.add_option("--id", given.id);
-        sub.add_option("--address", given.address);
-        sub.add_option("--length", given.length);
+        add_value(sub, "--id", given.id);
+        add_value(sub, "--address", given.address);
+        add_value(sub, "--length", given.length);
         break;
       case Command::kWrite:
-        sub.add_option("--id", given.id);
-        sub.add_option("--address", given.address);
-        sub.add_option("--data", given.data);
-        sub.add_option("--word", given.word);
+        add_value(sub, "--id", given.id);
+        add_value(sub, "--address", given.address);
+        add_value(sub, "--data", given.data);
+        add_value(sub, "--word", given.word);
         break;
       case Command::kPorts:
         break;
@@ -241,6 +269,11 @@ Options parse(int argc, const char* const* argv, const BusProtocol& protocol) {
     Options options;
     options.help = true;
     return options;
+  } catch (const CLI::ArgumentMismatch& e) {
+    // With one value an occurrence and no flag taking one, the only mismatch
+    // left is a missing value: "--port: 1 required TEXT missing".
+    const std::string what = e.what();
+    throw Error{what.substr(0, what.find(':')) + " wants a value"};
   } catch (const CLI::ParseError& e) {
     throw Error{e.what()};
   }

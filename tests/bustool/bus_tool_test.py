@@ -220,7 +220,10 @@ class BusToolTest(unittest.TestCase):
                   "write needs the bytes to write: --data or --word"),
                  (["scan", "--port", "x", "--id", "1"], "--id is no option of scan"),
                  (["ping", "--port", "x", "--id", "300"], "--id wants a number from 0 to 254"),
-                 (["scan", "--port", "x", "--json=1"], "--json takes no value")]
+                 (["scan", "--port", "x", "--json=1"], "--json takes no value"),
+                 (["scan", "--port", "x", "--port", "y"], "--port is given twice"),
+                 (["scan", "--port"], "--port wants a value"),
+                 (["--port", "x", "scan"], "the command comes first")]
         for args, message in cases:
             with self.subTest(args=args):
                 self.assertIn(message, self.run_tool(*args, port=False).stderr)
