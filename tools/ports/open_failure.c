@@ -239,7 +239,13 @@ const char* open_failure_describe(const char* device, int32_t baud, uint32_t os_
   if (out == NULL || size == 0) return out;
   out[0] = '\0';
   struct text t = {out, size, 0};
-  const char* name = device && *device ? device : "(no device name)";
+  /* The libraries refuse a null name before the OS sees it (EINVAL): that
+     is no refused rate, whatever the error says. */
+  if (device == NULL || *device == '\0') {
+    add(&t, "cannot open a port: no device name was given.");
+    return out;
+  }
+  const char* name = device;
   add(&t, "cannot open %s: ", name);
   switch (kind_of(os_error)) {
     case PERMISSION_DENIED:
