@@ -167,7 +167,10 @@ def describe(device: str, baudrate: int, error: int, *, system: Optional[str] = 
     after the OS error ``error`` (errno on Linux, the Win32 error on
     Windows), with the hint to act on."""
     windows = _windows(system)
-    name = device or "(no device name)"
+    if not device:
+        # Refused before the OS sees it (EINVAL): no refused rate.
+        return "cannot open a port: no device name was given."
+    name = device
     text = "cannot open %s: " % name
     what = kind(error, system=system)
     if what == PERMISSION_DENIED:
@@ -210,9 +213,9 @@ class PortOpenError(ServoError, OSError):
                  system: Optional[str] = None) -> None:
         windows = _windows(system)
         reason = describe(device, baudrate, error, system=system)
+        lead = "cannot open %s: " % device
         message = "%s could not open %r at %d baud: %s" % (
-            operation, device, baudrate, reason[len("cannot open %s: " % (device or
-                                                                           "(no device name)")):])
+            operation, device, baudrate, reason[len(lead):] if reason.startswith(lead) else reason)
         ServoError.__init__(self, operation, 0, message)
         self.args = (message,)
         self.errno = None if windows else error

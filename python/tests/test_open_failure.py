@@ -47,7 +47,7 @@ def test_each_error_has_its_kind(error, kind):
      "connection, first."),
     (87, 9600, "Windows", "COM3",
      "cannot open COM3: the driver refused the rate of 9600 baud; try another rate."),
-    (errno.ENOENT, 115200, "Linux", "", "cannot open (no device name): no such device."),
+    (errno.EINVAL, 115200, "Linux", "", "cannot open a port: no device name was given."),
 ])
 def test_texts_match_the_tools(error, baud, system, device, start):
     assert open_failure.describe(device, baud, error, system=system).startswith(start)

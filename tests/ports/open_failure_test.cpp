@@ -78,8 +78,14 @@ TEST(OpenFailureDescribe, AlwaysTerminatedAndCut) {
   open_failure_describe("/dev/ttyUSB0", 115200, ENOENT, out, 1);
   EXPECT_EQ(out[0], '\0');
   EXPECT_EQ(open_failure_describe("/dev/ttyUSB0", 115200, ENOENT, nullptr, 10), nullptr);
-  EXPECT_EQ(describe("", ENOENT).rfind("cannot open (no device name): no such device", 0), 0u);
-  EXPECT_NE(std::string(open_failure_describe(nullptr, 0, EBUSY, out, sizeof out)), "");
+}
+
+// The libraries refuse a null name with EINVAL, which is no refused rate.
+TEST(OpenFailureDescribe, NoDeviceNameIsSaidSo) {
+  EXPECT_EQ(describe("", EINVAL), "cannot open a port: no device name was given.");
+  char out[64];
+  EXPECT_STREQ(open_failure_describe(nullptr, 115200, EINVAL, out, sizeof out),
+               "cannot open a port: no device name was given.");
 }
 
 // A file standing in for a device, of a given group, that this process may

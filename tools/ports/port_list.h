@@ -18,7 +18,13 @@ struct PortInfo {
   std::string problem;  // when not openable: why, in words (same wording as open_failure_describe)
 };
 
-// This machine's ports, sorted by device name.
+// This machine's ports, sorted by device name (ttyS2 before ttyS10). Linux:
+// every tty in sysfs with hardware behind it; pseudo-terminals have no sysfs
+// entry and are not listed (a virtual bus is opened by the path it prints),
+// nor are virtual consoles or serial ports with no UART found behind them.
+// Windows: the Ports device class and the serial device map. Whether a port
+// is openable is tried by opening it and closing it at once; nothing is
+// written and no setting is changed.
 std::vector<PortInfo> list_ports();
 
 // Linux: the ports of a tree holding sys/ and dev/ as / does (tests). On
