@@ -43,12 +43,12 @@ ExternalProject_Add(linux_aarch64
   USES_TERMINAL_CONFIGURE ON
   USES_TERMINAL_BUILD ON)
 
-# The virtual bus goes beside the tools: a host can be tried on the target
-# machine without servos.
+# The virtual bus goes beside the tools, where it was built (it needs
+# CLI11): a host can be tried on the target machine without servos.
 if(servo_aarch64_dist)
   ExternalProject_Add_Step(linux_aarch64 dist_sim
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${SERVO_AARCH64_BINARY_DIR}/sim/servo-sim
-            ${servo_aarch64_dist}/servo-sim
+    COMMAND ${CMAKE_COMMAND} -DFROM=${SERVO_AARCH64_BINARY_DIR}/sim/servo-sim
+            -DTO=${servo_aarch64_dist}/servo-sim -P ${CMAKE_CURRENT_LIST_DIR}/CopyIfPresent.cmake
     DEPENDEES build
     ALWAYS ON)
 endif()
