@@ -36,6 +36,7 @@ device a host opens; the servos answer until SIGINT, SIGTERM or SIGHUP.
   --baud RATE           accepted and ignored: a pseudo-terminal has no speed
   --verbose             print every packet and reply on standard error
   --help                this text
+  --version             the program's version
 
 Numbers are decimal or 0x-prefixed hex. Example:
   servo-sim --protocol rs --id 1 --id 2 --memory 1:42=0x34,0x12 \
@@ -173,6 +174,9 @@ Options parse(int argc, const char* const* argv) {
 
     if (arg == "--help" || arg == "-h") {
       flag(options.help);
+      return options;
+    } else if (arg == "--version") {
+      flag(options.version);
       return options;
     } else if (arg == "--protocol") {
       const std::string_view name = value();
