@@ -125,12 +125,18 @@ std::uint16_t refused_by_checks(const Call& c) {
   return null_data ? PortError : 0;
 }
 
+// Sized once and filled in place: growing a four-byte vector by an insert
+// makes GCC 12 at -O2 report a false out-of-bounds copy inside std::vector.
 Bytes command_packet(std::uint8_t command, std::uint8_t id, const Bytes& payload) {
-  Bytes p = {static_cast<std::uint8_t>(payload.size() + 5), command, 0x80, id};
-  p.insert(p.end(), payload.begin(), payload.end());
+  Bytes p(4 + payload.size() + 1);
+  p[0] = static_cast<std::uint8_t>(payload.size() + 5);
+  p[1] = command;
+  p[2] = 0x80;
+  p[3] = id;
+  std::copy(payload.begin(), payload.end(), p.begin() + 4);
   std::uint8_t sum = 0;
-  for (std::uint8_t b : p) sum = static_cast<std::uint8_t>(sum + b);
-  p.push_back(sum);
+  for (std::size_t i = 0; i + 1 < p.size(); ++i) sum = static_cast<std::uint8_t>(sum + p[i]);
+  p.back() = sum;
   return p;
 }
 

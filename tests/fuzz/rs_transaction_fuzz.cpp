@@ -112,12 +112,18 @@ std::uint16_t refused_by_checks(const Call& c, const Bytes& data) {
   return 0;
 }
 
+// Sized once and filled in place: growing a four-byte vector by an insert
+// makes GCC 12 at -O2 report a false out-of-bounds copy inside std::vector.
 Bytes command_packet(std::uint8_t id, std::uint8_t flag, const Bytes& payload) {
-  Bytes p = {0xFA, 0xAF, id, flag};
-  p.insert(p.end(), payload.begin(), payload.end());
+  Bytes p(4 + payload.size() + 1);
+  p[0] = 0xFA;
+  p[1] = 0xAF;
+  p[2] = id;
+  p[3] = flag;
+  std::copy(payload.begin(), payload.end(), p.begin() + 4);
   std::uint8_t sum = 0;
-  for (std::size_t i = 2; i < p.size(); ++i) sum ^= p[i];
-  p.push_back(sum);
+  for (std::size_t i = 2; i + 1 < p.size(); ++i) sum ^= p[i];
+  p.back() = sum;
   return p;
 }
 
