@@ -1,0 +1,222 @@
+// Each kind of open failure in words, with the hint a user acts on.
+#include "open_failure.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <csignal>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+std::string describe(const std::string& device, std::uint32_t error, std::int32_t baud = 115200) {
+  char out[512];
+  return open_failure_describe(device.c_str(), baud, error, out, sizeof out);
+}
+
+TEST(OpenFailureKind, EachErrorItsKey) {
+  const struct {
+    int error;
+    const char* kind;
+  } cases[] = {
+      {EACCES, "permission_denied"},
+      {EPERM, "permission_denied"},
+      {EBUSY, "busy"},
+      {EWOULDBLOCK, "busy"},
+      {ENOENT, "no_such_device"},
+      {ENXIO, "no_such_device"},
+      {ENODEV, "no_such_device"},
+      {ENOTTY, "not_a_serial_device"},
+      {EINVAL, "rate_refused"},
+      {EIO, "other"},
+      {0, "other"},
+  };
+  for (const auto& c : cases) EXPECT_STREQ(open_failure_kind(c.error), c.kind) << c.error;
+}
+
+TEST(OpenFailureDescribe, LastErrorIsErrno) {
+  errno = ENOTTY;
+  EXPECT_EQ(open_failure_last_error(), static_cast<std::uint32_t>(ENOTTY));
+}
+
+TEST(OpenFailureDescribe, PlainKinds) {
+  const struct {
+    int error;
+    std::int32_t baud;
+    const char* words;
+  } cases[] = {
+      {ENOENT, 115200,
+       "cannot open /dev/ttyX9: no such device. Is the adapter plugged in? "
+       "`rs-bus ports` or `b3m-bus ports` lists the serial ports"},
+      {ENOTTY, 115200, "cannot open /dev/ttyX9: not a serial device"},
+      {EINVAL, 12345, "cannot open /dev/ttyX9: the driver refused the rate of 12345 baud"},
+      {EIO, 115200, "cannot open /dev/ttyX9: input/output error."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(describe("/dev/ttyX9", c.error, c.baud).rfind(c.words, 0), 0u)
+        << describe("/dev/ttyX9", c.error, c.baud);
+  }
+}
+
+TEST(OpenFailureDescribe, AlwaysTerminatedAndCut) {
+  char out[16];
+  std::memset(out, 'x', sizeof out);
+  open_failure_describe("/dev/ttyUSB0", 115200, ENOENT, out, sizeof out);
+  EXPECT_EQ(std::string(out), std::string("cannot open /de"));
+  out[0] = 'x';
+  open_failure_describe("/dev/ttyUSB0", 115200, ENOENT, out, 1);
+  EXPECT_EQ(out[0], '\0');
+  EXPECT_EQ(open_failure_describe("/dev/ttyUSB0", 115200, ENOENT, nullptr, 10), nullptr);
+  EXPECT_EQ(describe("", ENOENT).rfind("cannot open (no device name): no such device", 0), 0u);
+  EXPECT_NE(std::string(open_failure_describe(nullptr, 0, EBUSY, out, sizeof out)), "");
+}
+
+// A file standing in for a device, of a given group, that this process may
+// not open.
+class PermissionDenied : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = std::filesystem::temp_directory_path() / ("open-failure-" + std::to_string(getpid()));
+    int fd = open(path_.c_str(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    close(fd);
+  }
+  void TearDown() override { std::filesystem::remove(path_); }
+
+  static bool holds(gid_t gid) {
+    gid_t groups[256];
+    const int n = getgroups(256, groups);
+    for (int i = 0; i < n; ++i) {
+      if (groups[i] == gid) return true;
+    }
+    return getegid() == gid;
+  }
+
+  std::filesystem::path path_;
+};
+
+TEST_F(PermissionDenied, NotInTheGroupSaysWhichAndTheCommand) {
+  // dialout where it exists and this process is not in it, else any group
+  // this process is not in.
+  const group* dialout = getgrnam("dialout");
+  gid_t gid = dialout && !holds(dialout->gr_gid) ? dialout->gr_gid : 0;
+  for (gid_t g = 60000; gid == 0 && g > 50000; --g) {
+    if (!holds(g)) gid = g;
+  }
+  if (chown(path_.c_str(), static_cast<uid_t>(-1), gid) != 0) GTEST_SKIP() << "cannot chown";
+  const group* g = getgrgid(gid);
+  const std::string name = g ? g->gr_name : std::to_string(gid);
+  const std::string text = describe(path_, EACCES);
+  EXPECT_NE(text.find("permission denied"), std::string::npos) << text;
+  EXPECT_NE(text.find("you are not in the " + name + " group"), std::string::npos) << text;
+  EXPECT_NE(text.find("`sudo usermod -aG " + name + " $USER`, then log out and in again"),
+            std::string::npos)
+      << text;
+}
+
+TEST_F(PermissionDenied, InTheGroupSaysTheMode) {
+  ASSERT_EQ(chown(path_.c_str(), static_cast<uid_t>(-1), getegid()), 0);
+  const std::string text = describe(path_, EACCES);
+  EXPECT_NE(text.find("you are in its group"), std::string::npos) << text;
+  EXPECT_NE(text.find("0600"), std::string::npos) << text;
+}
+
+TEST_F(PermissionDenied, UnknownDeviceNamesDialout) {
+  const std::string text = describe("/nonexistent/tty", EACCES);
+  EXPECT_NE(text.find("sudo usermod -aG dialout $USER"), std::string::npos) << text;
+}
+
+// A child process holding a pseudo-terminal open under a name of its own.
+class HeldDevice : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[128];
+    ASSERT_EQ(openpty(&master_, &slave_, name, nullptr, nullptr), 0);
+    device_ = name;
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    child_ = fork();
+    ASSERT_GE(child_, 0);
+    if (child_ == 0) {
+      prctl(PR_SET_NAME, "pty-holder");
+      const int fd = open(device_.c_str(), O_RDWR | O_NOCTTY);
+      const char byte = fd >= 0 ? 1 : 0;
+      (void)!write(ready[1], &byte, 1);
+      pause();
+      _exit(0);
+    }
+    close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+    ASSERT_EQ(byte, 1);
+    // The parent's own descriptors must not count as the holder.
+    close(slave_);
+    slave_ = -1;
+  }
+  void TearDown() override {
+    if (child_ > 0) {
+      kill(child_, SIGKILL);
+      waitpid(child_, nullptr, 0);
+    }
+    if (slave_ >= 0) close(slave_);
+    close(master_);
+    if (!link_.empty()) std::filesystem::remove(link_);
+  }
+
+  int master_ = -1, slave_ = -1;
+  pid_t child_ = -1;
+  std::string device_;
+  std::filesystem::path link_;
+};
+
+TEST_F(HeldDevice, NamesTheProcessFromProc) {
+  const std::string text = describe(device_, EBUSY);
+  EXPECT_EQ(text.rfind("cannot open " + device_ + ": in use: another program holds it:", 0), 0u)
+      << text;
+  EXPECT_NE(text.find("pty-holder (pid " + std::to_string(child_) + ")"), std::string::npos)
+      << text;
+}
+
+TEST_F(HeldDevice, FoundThroughAnotherNameOfTheDevice) {
+  // As a /dev/serial/by-id link names the same device as its kernel name.
+  link_ = std::filesystem::temp_directory_path() / ("by-id-" + std::to_string(getpid()));
+  std::filesystem::create_symlink(device_, link_);
+  const std::string text = describe(link_, EBUSY);
+  EXPECT_NE(text.find("pty-holder (pid " + std::to_string(child_) + ")"), std::string::npos)
+      << text;
+}
+
+TEST_F(HeldDevice, ThisProgramIsNamedAsSuch) {
+  kill(child_, SIGKILL);
+  waitpid(child_, nullptr, 0);
+  child_ = -1;
+  slave_ = open(device_.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave_, 0);
+  const std::string text = describe(device_, EBUSY);
+  EXPECT_NE(text.find("(pid " + std::to_string(getpid()) + ", this program)"), std::string::npos)
+      << text;
+}
+
+TEST_F(HeldDevice, NoHolderSeenSaysSo) {
+  kill(child_, SIGKILL);
+  waitpid(child_, nullptr, 0);
+  child_ = -1;
+  const std::string text = describe(device_, EBUSY);
+  EXPECT_NE(
+      text.find("which one could not be seen from /proc (try `sudo fuser -v " + device_ + "`)"),
+      std::string::npos)
+      << text;
+}
+
+}  // namespace

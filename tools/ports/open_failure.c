@@ -1,0 +1,271 @@
+/* Why a serial port did not open: the OS error of the failed step, sorted
+   into the few kinds a user can do something about, each with its hint. */
+#ifndef _WIN32
+#define _GNU_SOURCE /* strerror_r's GNU form, which returns its text */
+#endif
+
+#include "open_failure.h"
+
+#include <errno.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <string.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include "port_holders.h"
+
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+enum kind { PERMISSION_DENIED, BUSY, NO_SUCH_DEVICE, NOT_A_SERIAL_DEVICE, RATE_REFUSED, OTHER };
+
+static const char* const kind_keys[] = {"permission_denied",   "busy",         "no_such_device",
+                                        "not_a_serial_device", "rate_refused", "other"};
+
+static enum kind kind_of(uint32_t os_error) {
+  switch (os_error) {
+#ifdef _WIN32
+    /* A COM port that another program has open is refused as access denied. */
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+      return BUSY;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_DEV_NOT_EXIST:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_UNIT:
+      return NO_SUCH_DEVICE;
+    case ERROR_INVALID_FUNCTION:
+    case ERROR_NOT_SUPPORTED:
+      return NOT_A_SERIAL_DEVICE;
+    case ERROR_INVALID_PARAMETER:
+      return RATE_REFUSED;
+#else
+    case EACCES:
+    case EPERM:
+      return PERMISSION_DENIED;
+    case EBUSY:
+    case EWOULDBLOCK:
+      return BUSY;
+    case ENOENT:
+    case ENXIO:
+    case ENODEV:
+      return NO_SUCH_DEVICE;
+    case ENOTTY:
+      return NOT_A_SERIAL_DEVICE;
+    case EINVAL:
+      return RATE_REFUSED;
+#endif
+    default:
+      return OTHER;
+  }
+}
+
+const char* open_failure_kind(uint32_t os_error) {
+  return kind_keys[kind_of(os_error)];
+}
+
+uint32_t open_failure_last_error(void) {
+#ifdef _WIN32
+  return (uint32_t)GetLastError();
+#else
+  return (uint32_t)errno;
+#endif
+}
+
+/* Appends to a text that is always NUL-terminated and cut at its size. */
+struct text {
+  char* out;
+  size_t size;
+  size_t used;
+};
+
+static void add(struct text* t, const char* format, ...) {
+  if (t->used + 1 >= t->size) return;
+  va_list args;
+  va_start(args, format);
+  const int n = vsnprintf(t->out + t->used, t->size - t->used, format, args);
+  va_end(args);
+  if (n < 0) return;
+  t->used += (size_t)n;
+  if (t->used >= t->size) t->used = t->size - 1;
+}
+
+/* The OS's own words for an error, without a trailing full stop or line end. */
+static void add_system_text(struct text* t, uint32_t os_error) {
+  char words[256] = "";
+#ifdef _WIN32
+  if (FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, NULL, os_error, 0,
+                     words, sizeof words, NULL) == 0) {
+    snprintf(words, sizeof words, "error %lu", (unsigned long)os_error);
+  }
+#else
+  const char* from = strerror_r((int)os_error, words, sizeof words);
+  if (from != words) snprintf(words, sizeof words, "%s", from);
+#endif
+  size_t n = strlen(words);
+  while (n > 0 && (words[n - 1] == '\r' || words[n - 1] == '\n' || words[n - 1] == ' ' ||
+                   words[n - 1] == '.')) {
+    words[--n] = '\0';
+  }
+  if (n > 0 && words[0] >= 'A' && words[0] <= 'Z' && !(words[1] >= 'A' && words[1] <= 'Z')) {
+    words[0] = (char)(words[0] - 'A' + 'a');
+  }
+  add(t, "%s", words);
+}
+
+#ifdef _WIN32
+
+/* "COM10" and above are known to Windows only under the device namespace. */
+static int com_number(const char* device) {
+  if (_strnicmp(device, "COM", 3) != 0) return 0;
+  int n = 0;
+  const char* p = device + 3;
+  if (*p == '\0') return 0;
+  for (; *p; ++p) {
+    if (*p < '0' || *p > '9' || n > 100000) return 0;
+    n = n * 10 + (*p - '0');
+  }
+  return n;
+}
+
+static void add_missing_hint(struct text* t, const char* device) {
+  const int n = com_number(device);
+  if (n >= 10) {
+    add(t, ". Windows knows COM10 and above only with the \\\\.\\ prefix: write \\\\.\\COM%d", n);
+    add(t, " (\"\\\\\\\\.\\\\COM%d\" in C)", n);
+  } else {
+    add(t, ". `rs-bus ports` or `b3m-bus ports` lists the COM ports this machine has");
+  }
+}
+
+static void add_busy_hint(struct text* t, const char* device) {
+  (void)device;
+  add(t, ": another program has it open; close that program, or its connection, first");
+}
+
+static void add_permission_hint(struct text* t, const char* device) {
+  (void)t, (void)device;
+}
+
+#else
+
+static int holds_group(gid_t gid) {
+  if (getegid() == gid) return 1;
+  gid_t groups[256];
+  const int n = getgroups(sizeof groups / sizeof groups[0], groups);
+  for (int i = 0; i < n; ++i) {
+    if (groups[i] == gid) return 1;
+  }
+  return 0;
+}
+
+static void add_permission_hint(struct text* t, const char* device) {
+  struct stat st;
+  if (stat(device, &st) != 0) {
+    add(t,
+        ". Serial devices usually belong to the group dialout: run "
+        "`sudo usermod -aG dialout $USER`, then log out and in again");
+    return;
+  }
+  char buffer[1024];
+  struct group g;
+  struct group* found = NULL;
+  char group_name[64];
+  if (getgrgid_r(st.st_gid, &g, buffer, sizeof buffer, &found) == 0 && found) {
+    snprintf(group_name, sizeof group_name, "%s", g.gr_name);
+  } else {
+    snprintf(group_name, sizeof group_name, "%u", (unsigned)st.st_gid);
+  }
+  if (!holds_group(st.st_gid)) {
+    add(t,
+        ": it belongs to the group %s, and you are not in the %s group. Run "
+        "`sudo usermod -aG %s $USER`, then log out and in again",
+        group_name, group_name, group_name);
+    return;
+  }
+  struct passwd p;
+  struct passwd* owner = NULL;
+  char owner_name[64];
+  if (getpwuid_r(st.st_uid, &p, buffer, sizeof buffer, &owner) == 0 && owner) {
+    snprintf(owner_name, sizeof owner_name, "%s", p.pw_name);
+  } else {
+    snprintf(owner_name, sizeof owner_name, "%u", (unsigned)st.st_uid);
+  }
+  const unsigned mode = (unsigned)(st.st_mode & 07777);
+  if ((mode & 060) != 060) {
+    add(t,
+        ": you are in its group %s, but its mode %04o lets the group neither read nor write it "
+        "(owner %s)",
+        group_name, mode, owner_name);
+  } else {
+    add(t, " (owner %s, group %s, mode %04o)", owner_name, group_name, mode);
+  }
+}
+
+static void add_busy_hint(struct text* t, const char* device) {
+  struct port_holder holders[4];
+  int more = 0;
+  const int n = port_holders_find(device, holders, 4, &more);
+  if (n == 0) {
+    add(t,
+        ": another program holds it; which one could not be seen from /proc (try "
+        "`sudo fuser -v %s`)",
+        device);
+    return;
+  }
+  add(t, ": another program holds it:");
+  for (int i = 0; i < n; ++i) {
+    add(t, "%s %s (pid %ld%s)", i ? "," : "", holders[i].command, (long)holders[i].pid,
+        holders[i].pid == (long)getpid() ? ", this program" : "");
+  }
+  if (more) add(t, " and others");
+}
+
+static void add_missing_hint(struct text* t, const char* device) {
+  (void)device;
+  add(t,
+      ". Is the adapter plugged in? `rs-bus ports` or `b3m-bus ports` lists the serial ports "
+      "this machine has");
+}
+
+#endif
+
+const char* open_failure_describe(const char* device, int32_t baud, uint32_t os_error, char* out,
+                                  size_t size) {
+  if (out == NULL || size == 0) return out;
+  out[0] = '\0';
+  struct text t = {out, size, 0};
+  const char* name = device && *device ? device : "(no device name)";
+  add(&t, "cannot open %s: ", name);
+  switch (kind_of(os_error)) {
+    case PERMISSION_DENIED:
+      add(&t, "permission denied");
+      add_permission_hint(&t, name);
+      break;
+    case BUSY:
+      add(&t, "in use");
+      add_busy_hint(&t, name);
+      break;
+    case NO_SUCH_DEVICE:
+      add(&t, "no such device");
+      add_missing_hint(&t, name);
+      break;
+    case NOT_A_SERIAL_DEVICE:
+      add(&t, "not a serial device: it takes no serial line settings");
+      break;
+    case RATE_REFUSED:
+      add(&t, "the driver refused the rate of %ld baud; try another rate", (long)baud);
+      break;
+    case OTHER:
+      add_system_text(&t, os_error);
+      break;
+  }
+  add(&t, ".");
+  return out;
+}

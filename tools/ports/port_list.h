@@ -1,0 +1,28 @@
+// The serial ports of this machine, with what a user needs to pick one: the
+// name to open, a name that survives replugging, the USB adapter behind it,
+// and whether it can be opened right now.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace ports {
+
+struct PortInfo {
+  std::string device;       // what to open: "/dev/ttyUSB0", "COM3"
+  std::string stable_name;  // Linux: /dev/serial/by-id/...; empty if none
+  std::string usb_id;       // "0403:6001" (vendor:product, 4 lowercase hex digits each); empty
+                            // if not USB
+  std::string manufacturer, product, serial_number, driver;  // empty where unknown
+  bool openable = false;  // could be opened for reading and writing now
+  std::string problem;  // when not openable: why, in words (same wording as open_failure_describe)
+};
+
+// This machine's ports, sorted by device name.
+std::vector<PortInfo> list_ports();
+
+// Linux: the ports of a tree holding sys/ and dev/ as / does (tests). On
+// Windows the root is ignored and the system's own lists are read.
+std::vector<PortInfo> list_ports_under(const std::string& root);
+
+}  // namespace ports
