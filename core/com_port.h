@@ -1,13 +1,31 @@
 // The record behind a port handle. Hosts see only its address.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+#if !defined(_WIN32)
+#include <climits>
+#endif
 
 #include "platform.h"
 
+namespace core {
+
+// Room for the stored device name with its terminator: Windows keeps the
+// first 30 characters; Linux the whole canonical path (plat::table_name).
+#if defined(_WIN32)
+inline constexpr std::size_t kNameCapacity = 32;
+#else
+inline constexpr std::size_t kNameCapacity = PATH_MAX;
+#endif
+
+}  // namespace core
+
 struct ComPort {
-  // The device name given at open, cut to 30 characters, always terminated.
-  char name[32];
+  // The name the port table knows the device by (plat::table_name), always
+  // terminated.
+  char name[core::kNameCapacity];
   // The rate last requested by open or by a baud-rate change, accepted or not.
   std::int32_t baud_rate;
   plat::Handle handle;
@@ -17,9 +35,3 @@ struct ComPort {
   // the packet lock.
   plat::Lock transaction_lock;
 };
-
-namespace core {
-
-inline constexpr int kStoredNameLength = 30;
-
-}  // namespace core

@@ -60,7 +60,32 @@ struct Timeouts {
   std::uint32_t write_total_constant = 0;
 };
 
+// The OS error the last failed call left: errno, or GetLastError() on
+// Windows. Hosts read it after a failed open, so the core keeps the one of the
+// step that failed (os_error.h).
+std::uint32_t last_error();
+void set_last_error(std::uint32_t error);
+
+// Failures the core finds itself, without an OS call, in the OS's own codes,
+// so that a host finds them where it finds every other reason.
+enum class CoreFailure { kInvalidArgument, kNoMemory, kTooManyPorts };
+std::uint32_t error_code(CoreFailure failure);
+
+// How the port table knows a device: `key` is what a new open compares with
+// the stored names and what is stored, cut to `stored_length` characters.
+// Windows: the given name itself, stored cut to 30 characters, so a longer
+// name is never found again. Linux: the device's canonical path (symlinks
+// followed) where it can be found, else the given name, stored whole, so every
+// name of one device finds the same port. `buffer` (`size` bytes) may hold the
+// key; it must outlive its use.
+struct TableName {
+  const char* key;
+  std::size_t stored_length;
+};
+TableName table_name(const char* given, char* buffer, std::size_t size);
+
 // Opens the device exclusively for reading and writing, synchronous I/O.
+// A device held by another program fails with EBUSY on Linux.
 bool open_device(const char* name, Handle* out);
 bool close_device(Handle h);
 
@@ -68,6 +93,16 @@ bool set_timeouts(Handle h, const Timeouts& t);
 bool set_event_mask(Handle h, std::uint32_t mask);
 bool get_line_settings(Handle h, LineSettings* out);
 bool set_line_settings(Handle h, const LineSettings& s);
+// The settings as the device holds them, whole (a DCB, a termios2), for a
+// change of one of them that must leave every other exactly as it was read,
+// including those LineSettings does not name and the reserved ones.
+struct alignas(8) DeviceSettings {
+  unsigned char storage[64];
+};
+bool read_device_settings(Handle h, DeviceSettings* out);
+// Applies `settings` as read, with only the rate replaced by `baud_rate`.
+bool apply_with_rate(Handle h, const DeviceSettings& settings, std::uint32_t baud_rate);
+
 bool purge(Handle h, std::uint32_t mask);
 bool clear_error(Handle h);
 

@@ -16,6 +16,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +37,9 @@ namespace {
 // stand for the driver's input buffer, so purging the input empties them too.
 struct Port {
   int fd;
+  // Open turned the driver's low-latency mode on; close turns it off again,
+  // leaving the device as it was found.
+  bool clear_low_latency;
   Timeouts timeouts;
   std::uint32_t ahead_begin;
   std::uint32_t ahead_end;
@@ -71,11 +75,22 @@ int ioctl_retry(int fd, unsigned long request, void* arg) {
 // USB serial adapters hold received bytes back for a latency timer (often
 // 16 ms) unless the driver is asked for low latency; a reply would wait that
 // long. Devices without the setting (pseudo-terminals, most UARTs) refuse the
-// request, which changes nothing.
-void ask_for_low_latency(int fd) {
+// request, which changes nothing. Answers whether it turned the mode on.
+bool ask_for_low_latency(int fd) {
+  serial_struct serial;
+  if (ioctl(fd, TIOCGSERIAL, &serial) != 0 || (serial.flags & ASYNC_LOW_LATENCY) != 0) {
+    return false;
+  }
+  serial.flags |= ASYNC_LOW_LATENCY;
+  return ioctl(fd, TIOCSSERIAL, &serial) == 0;
+}
+
+// The mode lives in the driver, beyond this open: the next program to open
+// the device finds it as this one left it.
+void end_low_latency(int fd) {
   serial_struct serial;
   if (ioctl(fd, TIOCGSERIAL, &serial) != 0) return;
-  serial.flags |= ASYNC_LOW_LATENCY;
+  serial.flags &= ~ASYNC_LOW_LATENCY;
   ioctl(fd, TIOCSSERIAL, &serial);
 }
 
@@ -96,25 +111,55 @@ static_assert(alignof(pthread_mutex_t) <= alignof(Lock));
 
 }  // namespace
 
+std::uint32_t last_error() {
+  return static_cast<std::uint32_t>(errno);
+}
+void set_last_error(std::uint32_t error) {
+  errno = static_cast<int>(error);
+}
+
+std::uint32_t error_code(CoreFailure failure) {
+  switch (failure) {
+    case CoreFailure::kInvalidArgument:
+      return EINVAL;
+    case CoreFailure::kNoMemory:
+      return ENOMEM;
+    case CoreFailure::kTooManyPorts:
+      return EMFILE;
+  }
+  return EINVAL;
+}
+
+// A by-id name, a by-path name and the kernel's name of one adapter all lead
+// to one canonical path, so they are one port. A name that cannot be resolved
+// (no such device) is kept as given; its open fails anyway.
+TableName table_name(const char* given, char* buffer, std::size_t size) {
+  if (size >= PATH_MAX && realpath(given, buffer) != nullptr) return {buffer, size - 1};
+  return {given, size - 1};
+}
+
 bool open_device(const char* name, Handle* out) {
   // Non-blocking only for the open itself, so a line without carrier cannot
   // hold it; reads and writes block and wait in ppoll().
   const int fd = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
+  // Whatever fails below, its errno is what the caller reads, not close()'s.
+  const auto give_up = [fd](int error) {
+    close(fd);
+    errno = error;
+    return false;
+  };
   // Exclusive like a Windows COM port: TIOCEXCL refuses other openers, and
-  // the advisory lock covers root, whom TIOCEXCL does not stop.
+  // the advisory lock covers root, whom TIOCEXCL does not stop. A device that
+  // is not a terminal fails TIOCEXCL with ENOTTY.
+  if (ioctl(fd, TIOCEXCL) != 0) return give_up(errno);
+  // Another program holds it: the lock's "would block" means busy here.
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) return give_up(errno == EWOULDBLOCK ? EBUSY : errno);
   const int flags = fcntl(fd, F_GETFL);
-  if (ioctl(fd, TIOCEXCL) != 0 || flock(fd, LOCK_EX | LOCK_NB) != 0 || flags == -1 ||
-      fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    close(fd);
-    return false;
-  }
+  if (flags == -1 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return give_up(errno);
   auto* port = static_cast<Port*>(std::calloc(1, sizeof(Port)));
-  if (port == nullptr) {
-    close(fd);
-    return false;
-  }
-  ask_for_low_latency(fd);
+  if (port == nullptr) return give_up(ENOMEM);
+  port->clear_low_latency = ask_for_low_latency(fd);
   port->fd = fd;
   *out = reinterpret_cast<Handle>(port);
   return true;
@@ -125,6 +170,7 @@ bool close_device(Handle h) {
   // The exclusive flag lives on the tty, not on this descriptor: clear it so
   // that a later open succeeds even while someone else holds the device.
   ioctl(port->fd, TIOCNXCL);
+  if (port->clear_low_latency) end_low_latency(port->fd);
   const bool ok = close(port->fd) == 0;
   std::free(port);
   return ok;
@@ -185,7 +231,10 @@ bool get_line_settings(Handle h, LineSettings* out) {
 bool set_line_settings(Handle h, const LineSettings& s) {
   // termios reads a rate of 0 as "hang up"; a negative rate from the host
   // arrives here as a huge one. Neither is a line speed.
-  if (s.baud_rate == 0 || s.baud_rate > 0x7FFFFFFFu) return false;
+  if (s.baud_rate == 0 || s.baud_rate > 0x7FFFFFFFu) {
+    errno = EINVAL;  // what the driver answers for a rate it refuses
+    return false;
+  }
   const int fd = as_port(h)->fd;
   termios2 t;
   if (ioctl_retry(fd, TCGETS2, &t) != 0) return false;
@@ -238,6 +287,30 @@ bool set_line_settings(Handle h, const LineSettings& s) {
   if (s.rts_control == 0) lines |= TIOCM_RTS;
   if (lines != 0) ioctl(fd, TIOCMBIC, &lines);
   return true;
+}
+
+static_assert(sizeof(termios2) <= sizeof(DeviceSettings::storage));
+
+bool read_device_settings(Handle h, DeviceSettings* out) {
+  termios2 t;
+  if (ioctl_retry(as_port(h)->fd, TCGETS2, &t) != 0) return false;
+  std::memcpy(out->storage, &t, sizeof t);
+  return true;
+}
+
+bool apply_with_rate(Handle h, const DeviceSettings& settings, std::uint32_t baud_rate) {
+  if (baud_rate == 0 || baud_rate > 0x7FFFFFFFu) {
+    errno = EINVAL;  // as set_line_settings: no line speed
+    return false;
+  }
+  termios2 t;
+  std::memcpy(&t, settings.storage, sizeof t);
+  // Any rate, for both directions; every other bit as it was read.
+  t.c_cflag &= ~static_cast<tcflag_t>(CBAUD | CIBAUD);
+  t.c_cflag |= BOTHER | (BOTHER << IBSHIFT);
+  t.c_ispeed = baud_rate;
+  t.c_ospeed = baud_rate;
+  return ioctl_retry(as_port(h)->fd, TCSETS2, &t) == 0;
 }
 
 bool purge(Handle h, std::uint32_t mask) {

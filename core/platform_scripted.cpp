@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -22,7 +23,15 @@ struct Device {
   std::string name;
   plat::Timeouts timeouts;
   plat::LineSettings settings;
+  std::uint64_t reserved = 0;
 };
+
+// What a DeviceSettings holds on this line.
+struct WholeSettings {
+  plat::LineSettings settings;
+  std::uint64_t reserved;
+};
+static_assert(sizeof(WholeSettings) <= sizeof(plat::DeviceSettings::storage));
 
 struct State {
   std::int64_t now_us = 0;
@@ -30,7 +39,10 @@ struct State {
   std::uint32_t write_shortfall = 0;
   plat::Handle next_handle = 100;
   std::map<plat::Handle, Device> devices;
-  std::set<Call> refused;
+  std::map<Call, std::uint32_t> refused;
+  std::uint32_t last_error = 0;
+  Naming naming = Naming::kWindows;
+  std::map<std::string, std::string> links;
   std::deque<Chunk> line;
   std::vector<Event> events;
   std::function<void(const std::vector<std::uint8_t>&)> responder;
@@ -50,10 +62,15 @@ std::int64_t to_us(double ms) {
   return static_cast<std::int64_t>(std::llround(ms * 1000.0));
 }
 
-// Records the call and answers false if the test refused it.
+// Records the call and answers false if the test refused it, leaving the
+// refusal's error as the OS error.
 bool record(Event e) {
   State& s = state();
-  if (s.refused.count(e.call) != 0) e.ok = false;
+  const auto refusal = s.refused.find(e.call);
+  if (refusal != s.refused.end()) {
+    e.ok = false;
+    s.last_error = refusal->second;
+  }
   e.at_ms = static_cast<double>(s.now_us) / 1000.0;
   s.events.push_back(e);
   return e.ok;
@@ -97,14 +114,24 @@ void clear_events() {
   state().events.clear();
 }
 
-void refuse(Call call) {
+void refuse(Call call, std::uint32_t error) {
   std::lock_guard<std::recursive_mutex> g(guard());
-  state().refused.insert(call);
+  state().refused[call] = error;
 }
 
 void allow(Call call) {
   std::lock_guard<std::recursive_mutex> g(guard());
   state().refused.erase(call);
+}
+
+void naming(Naming n) {
+  std::lock_guard<std::recursive_mutex> g(guard());
+  state().naming = n;
+}
+
+void link(const std::string& name, const std::string& target) {
+  std::lock_guard<std::recursive_mutex> g(guard());
+  state().links[name] = target;
 }
 
 void write_short_by(std::uint32_t missing) {
@@ -138,6 +165,11 @@ void advance_on_next_lock(double ms) {
   state().lock_delay_us = to_us(ms);
 }
 
+void set_reserved_settings(plat::Handle h, std::uint64_t reserved) {
+  std::lock_guard<std::recursive_mutex> g(guard());
+  if (Device* d = device(h)) d->reserved = reserved;
+}
+
 int open_devices() {
   std::lock_guard<std::recursive_mutex> g(guard());
   return static_cast<int>(state().devices.size());
@@ -151,17 +183,57 @@ using scripted::Call;
 using scripted::guard;
 using scripted::state;
 
+std::uint32_t last_error() {
+  std::lock_guard<std::recursive_mutex> g(guard());
+  return state().last_error;
+}
+
+void set_last_error(std::uint32_t error) {
+  std::lock_guard<std::recursive_mutex> g(guard());
+  state().last_error = error;
+}
+
+std::uint32_t error_code(CoreFailure failure) {
+  switch (failure) {
+    case CoreFailure::kInvalidArgument:
+      return 22;
+    case CoreFailure::kNoMemory:
+      return 12;
+    case CoreFailure::kTooManyPorts:
+      return 24;
+  }
+  return 22;
+}
+
+TableName table_name(const char* given, char* buffer, std::size_t size) {
+  std::lock_guard<std::recursive_mutex> g(guard());
+  if (state().naming == scripted::Naming::kWindows) return {given, 30};
+  const auto link = state().links.find(given);
+  if (link == state().links.end() || link->second.size() >= size) return {given, size - 1};
+  link->second.copy(buffer, link->second.size());
+  buffer[link->second.size()] = '\0';
+  return {buffer, size - 1};
+}
+
 bool open_device(const char* name, Handle* out) {
   std::lock_guard<std::recursive_mutex> g(guard());
   scripted::Event e = scripted::event(Call::kOpen, kInvalidHandle);
   e.name = name;
-  // Like a COM port, a device is held exclusively.
+  // Like a COM port, a device is held exclusively; with Linux naming every
+  // link to a device is that device.
+  const auto link = state().links.find(e.name);
+  const std::string device =
+      state().naming == scripted::Naming::kLinux && link != state().links.end() ? link->second
+                                                                                : e.name;
   for (const auto& [h, d] : state().devices) {
-    if (d.name == e.name) e.ok = false;
+    if (d.name == device) {
+      e.ok = false;
+      state().last_error = scripted::kBusyError;
+    }
   }
   if (e.ok && state().refused.count(Call::kOpen) == 0) e.handle = state().next_handle++;
   if (!scripted::record(e)) return false;
-  state().devices[e.handle].name = e.name;
+  state().devices[e.handle].name = device;
   *out = e.handle;
   return true;
 }
@@ -205,6 +277,39 @@ bool set_line_settings(Handle h, const LineSettings& s) {
   e.settings = s;
   if (!scripted::record(e)) return false;
   if (scripted::Device* d = scripted::device(h)) d->settings = s;
+  return true;
+}
+
+// The same OS calls as the named settings (GetCommState, SetCommState), over
+// the whole block.
+bool read_device_settings(Handle h, DeviceSettings* out) {
+  std::lock_guard<std::recursive_mutex> g(guard());
+  scripted::Device* d = scripted::device(h);
+  scripted::Event e = scripted::event(Call::kGetLineSettings, h);
+  e.ok = d != nullptr;
+  if (d != nullptr) {
+    e.settings = d->settings;
+    e.reserved = d->reserved;
+  }
+  if (!scripted::record(e)) return false;
+  const scripted::WholeSettings whole{d->settings, d->reserved};
+  std::memcpy(out->storage, &whole, sizeof whole);
+  return true;
+}
+
+bool apply_with_rate(Handle h, const DeviceSettings& settings, std::uint32_t baud_rate) {
+  std::lock_guard<std::recursive_mutex> g(guard());
+  scripted::WholeSettings whole;
+  std::memcpy(&whole, settings.storage, sizeof whole);
+  whole.settings.baud_rate = baud_rate;
+  scripted::Event e = scripted::event(Call::kSetLineSettings, h);
+  e.settings = whole.settings;
+  e.reserved = whole.reserved;
+  if (!scripted::record(e)) return false;
+  if (scripted::Device* d = scripted::device(h)) {
+    d->settings = whole.settings;
+    d->reserved = whole.reserved;
+  }
   return true;
 }
 

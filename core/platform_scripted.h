@@ -41,6 +41,7 @@ struct Event {
   std::string name;                 // kOpen
   plat::Timeouts timeouts;          // kSetTimeouts; kRead: the timeouts in force
   plat::LineSettings settings;      // kSetLineSettings, kGetLineSettings
+  std::uint64_t reserved = 0;       // the same: the device's fields no setting names
   std::uint32_t mask = 0;           // kPurge, kSetEventMask
   std::vector<std::uint8_t> bytes;  // kWrite: the bytes written; kRead: delivered
   std::uint32_t requested = 0;      // kRead, kWrite: the count asked for
@@ -54,9 +55,21 @@ std::vector<Event> events();
 std::vector<Event> events_of(Call call);
 void clear_events();
 
-// Every later call of this kind fails (until allow or reset).
-void refuse(Call call);
+// Every later call of this kind fails (until allow or reset), leaving `error`
+// as the OS error (plat::last_error), as a refusing OS call does.
+inline constexpr std::uint32_t kRefusedError = 31;
+void refuse(Call call, std::uint32_t error = kRefusedError);
 void allow(Call call);
+// The OS error of an open refused because the device is held already.
+inline constexpr std::uint32_t kBusyError = 16;
+
+// How the line's OS names devices in the port table (plat::table_name): as
+// Windows does (the given name, stored cut to 30 characters; the default) or
+// as Linux does (the canonical path after following links, stored whole).
+enum class Naming { kWindows, kLinux };
+void naming(Naming n);
+// With Linux naming: `name` is a link that leads to `target`.
+void link(const std::string& name, const std::string& target);
 // Successful writes report this many bytes fewer than asked.
 void write_short_by(std::uint32_t missing);
 
@@ -70,6 +83,10 @@ double now_ms();
 void advance(double ms);
 // The next lock_enter moves the clock forward, as if the lock had been busy.
 void advance_on_next_lock(double ms);
+
+// What the device holds in the fields of its settings that LineSettings does
+// not name (a DCB's reserved ones): only a whole read and apply keeps them.
+void set_reserved_settings(plat::Handle h, std::uint64_t reserved);
 
 // Devices currently open.
 int open_devices();

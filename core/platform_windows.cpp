@@ -2,6 +2,8 @@
 // calls, synchronous and without event waits or overlapped I/O.
 #include <windows.h>
 
+#include <cstring>
+
 #include "platform.h"
 
 namespace plat {
@@ -19,6 +21,30 @@ static_assert(sizeof(CRITICAL_SECTION) <= sizeof(Lock::storage));
 static_assert(alignof(CRITICAL_SECTION) <= alignof(Lock));
 
 }  // namespace
+
+std::uint32_t last_error() {
+  return GetLastError();
+}
+void set_last_error(std::uint32_t error) {
+  SetLastError(error);
+}
+
+std::uint32_t error_code(CoreFailure failure) {
+  switch (failure) {
+    case CoreFailure::kInvalidArgument:
+      return ERROR_INVALID_PARAMETER;
+    case CoreFailure::kNoMemory:
+      return ERROR_NOT_ENOUGH_MEMORY;
+    case CoreFailure::kTooManyPorts:
+      return ERROR_TOO_MANY_OPEN_FILES;
+  }
+  return ERROR_INVALID_PARAMETER;
+}
+
+// The given name, compared whole and stored cut to 30 characters.
+TableName table_name(const char* given, char*, std::size_t) {
+  return {given, 30};
+}
 
 bool open_device(const char* name, Handle* out) {
   HANDLE h = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -105,6 +131,23 @@ bool set_line_settings(Handle h, const LineSettings& s) {
   dcb.ErrorChar = s.error_char;
   dcb.EofChar = s.eof_char;
   dcb.EvtChar = s.evt_char;
+  return SetCommState(as_win(h), &dcb) != 0;
+}
+
+static_assert(sizeof(DCB) <= sizeof(DeviceSettings::storage));
+
+bool read_device_settings(Handle h, DeviceSettings* out) {
+  DCB dcb{};
+  dcb.DCBlength = sizeof(dcb);
+  if (GetCommState(as_win(h), &dcb) == 0) return false;
+  std::memcpy(out->storage, &dcb, sizeof dcb);
+  return true;
+}
+
+bool apply_with_rate(Handle h, const DeviceSettings& settings, std::uint32_t baud_rate) {
+  DCB dcb;
+  std::memcpy(&dcb, settings.storage, sizeof dcb);
+  dcb.BaudRate = baud_rate;
   return SetCommState(as_win(h), &dcb) != 0;
 }
 

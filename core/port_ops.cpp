@@ -5,6 +5,7 @@
 
 #include "line_settings.h"
 #include "lock_guard.h"
+#include "os_error.h"
 #include "platform.h"
 #include "purge_masks.h"
 #include "registry.h"
@@ -38,11 +39,18 @@ void discard(ComPort** slot, bool locks_initialised) {
   std::free(port);
 }
 
-// Timeouts, event mask and line settings, stopping at the first refusal; the
-// buffers are purged whatever the settings calls answered.
-bool configure(plat::Handle handle, std::int32_t baud_rate) {
-  const bool ok = plat::set_timeouts(handle, kNoTimeLimit) && plat::set_event_mask(handle, 0) &&
-                  plat::set_line_settings(handle, line_settings_for(baud_rate));
+// Timeouts, event mask and line settings, each tried whatever the one before
+// it answered, then the purge of both buffers whatever they all answered; only
+// then does a refusal fail the open. The first refusal's OS error is kept.
+bool configure(plat::Handle handle, std::int32_t baud_rate, FirstOsError& error) {
+  bool ok = true;
+  const auto step = [&](bool accepted) {
+    if (!accepted && ok) error.keep();
+    ok = ok && accepted;
+  };
+  step(plat::set_timeouts(handle, kNoTimeLimit));
+  step(plat::set_event_mask(handle, 0));
+  step(plat::set_line_settings(handle, line_settings_for(baud_rate)));
   plat::purge(handle, kPurgeBuffers);
   return ok;
 }
@@ -50,32 +58,48 @@ bool configure(plat::Handle handle, std::int32_t baud_rate) {
 }  // namespace
 
 ComPort* open_port(const char* name, std::int32_t baud_rate) {
-  if (name == nullptr) return nullptr;
+  // Restored last, after the registry lock's release.
+  FirstOsError error;
+  if (name == nullptr) {
+    error.keep(plat::CoreFailure::kInvalidArgument);
+    return nullptr;
+  }
   LockGuard registry(registry_lock());
 
+  char key_buffer[kNameCapacity];
+  const plat::TableName table = plat::table_name(name, key_buffer, sizeof key_buffer);
   for (ComPort* live : ComInfo) {
-    if (live != nullptr && std::strcmp(live->name, name) == 0) {
+    if (live != nullptr && std::strcmp(live->name, table.key) == 0) {
       close_port(live);
       break;
     }
   }
 
   ComPort** slot = find_slot(nullptr);
-  if (slot == nullptr) return nullptr;
+  if (slot == nullptr) {
+    error.keep(plat::CoreFailure::kTooManyPorts);
+    return nullptr;
+  }
 
   auto* port = static_cast<ComPort*>(std::calloc(1, sizeof(ComPort)));
-  if (port == nullptr) return nullptr;
+  if (port == nullptr) {
+    error.keep(plat::CoreFailure::kNoMemory);
+    return nullptr;
+  }
   *slot = port;
-  std::strncpy(port->name, name, kStoredNameLength);
+  const std::size_t stored =
+      table.stored_length < kNameCapacity - 1 ? table.stored_length : kNameCapacity - 1;
+  std::strncpy(port->name, table.key, stored);
   port->handle = plat::kInvalidHandle;
 
   plat::Handle handle = plat::kInvalidHandle;
   if (!plat::open_device(name, &handle)) {
+    error.keep();
     discard(slot, false);
     return nullptr;
   }
   port->handle = handle;
-  if (!configure(handle, baud_rate)) {
+  if (!configure(handle, baud_rate, error)) {
     discard(slot, false);
     return nullptr;
   }
@@ -99,14 +123,13 @@ bool change_baud_rate(ComPort* port, std::int32_t baud_rate) {
   if (port == nullptr || port->handle == plat::kInvalidHandle) return false;
   LockGuard packet(port->packet_lock);
   plat::purge(port->handle, kPurgeBuffers);
-  plat::LineSettings settings;
-  // Without the current settings there is nothing sound to apply: the change
-  // is refused rather than sent with made-up values.
-  bool accepted = plat::get_line_settings(port->handle, &settings);
-  if (accepted) {
-    settings.baud_rate = static_cast<std::uint32_t>(baud_rate);
-    accepted = plat::set_line_settings(port->handle, settings);
-  }
+  // The settings as read go back with only the rate changed. Without them
+  // there is nothing sound to apply: the change is refused rather than sent
+  // with made-up values.
+  plat::DeviceSettings settings;
+  const bool accepted =
+      plat::read_device_settings(port->handle, &settings) &&
+      plat::apply_with_rate(port->handle, settings, static_cast<std::uint32_t>(baud_rate));
   port->baud_rate = baud_rate;
   return accepted;
 }

@@ -95,8 +95,23 @@ enum StatusFlag {
  *   baud_rate  the line's rate in bits per second.
  * Returns the port's handle, or null: a null name, a device that does not
  * open or refuses the settings, or 256 ports of this library open already.
- * A port of exactly the same name (case included) that this library has open
- * is closed first, so its earlier handle is invalid from then on.
+ * After a null result the reason is left where the OS leaves its errors:
+ * errno on Linux, GetLastError() on Windows. It is the error of the step that
+ * failed; undoing the half-opened port does not overwrite it. On Linux: ENOENT
+ * no such device, EACCES no permission (the user is not in the device's group,
+ * often "dialout"), EBUSY held by another program or another open, ENOTTY not
+ * a serial device, EINVAL a rate the driver refused (0 and negative rates
+ * included). On Windows the Win32 error of the call that failed (2 or 3: no
+ * such port; 5: held by another program). A null name leaves EINVAL /
+ * ERROR_INVALID_PARAMETER, a full table EMFILE / ERROR_TOO_MANY_OPEN_FILES.
+ * Read it at once, before any other call can change it.
+ * A port this library has open under the same name is closed first, so its
+ * earlier handle is invalid from then on. "The same name": on Windows exactly
+ * the same string, case included, of at most 30 characters (a longer name is
+ * never found again, so a second open of it fails on the device the first
+ * holds); on Linux the same device after following links, whatever its
+ * length, so "/dev/serial/by-id/usb-..." and the "/dev/ttyUSB0" it leads to
+ * are one port and reopening under either replaces the other.
  * Threads: opens and closes of this library wait for each other, so a slow
  * device open delays them all. */
 KOVENT_API ComPort* KOVENT_CALL RS_OpenPort(const char* name, int32_t baud_rate);

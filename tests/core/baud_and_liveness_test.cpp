@@ -31,6 +31,17 @@ TEST_F(OpenPort, BaudRateChangeKeepsEveryOtherSetting) {
   EXPECT_TRUE(sets[0].settings == expected);
 }
 
+// The settings go back as they were read, with only the rate changed: fields
+// the core never names (a DCB's reserved ones) too, not rebuilt as zero.
+TEST_F(OpenPort, BaudRateChangeKeepsWhatNoSettingNames) {
+  constexpr std::uint64_t kReserved = 0xA5C3'0F1E'7788'9966;
+  scripted::set_reserved_settings(port_->handle, kReserved);
+  EXPECT_TRUE(core::change_baud_rate(port_, 57600));
+  const auto sets = scripted::events_of(Call::kSetLineSettings);
+  ASSERT_EQ(sets.size(), 1u);
+  EXPECT_EQ(sets[0].reserved, kReserved);
+}
+
 TEST_F(OpenPort, RefusedBaudRateIsStillStored) {
   scripted::refuse(Call::kSetLineSettings);
   EXPECT_FALSE(core::change_baud_rate(port_, 0));

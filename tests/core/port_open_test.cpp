@@ -94,6 +94,11 @@ TEST_P(PortOpenFailure, IsUndoneWithoutTouchingTheLocks) {
   EXPECT_TRUE(scripted::events_of(Call::kLockDelete).empty());
   const std::vector<Event> closes = scripted::events_of(Call::kClose);
   if (GetParam().device_was_opened) {
+    // Every setting call is made, whichever of them is refused, then the
+    // purge, and only then is the port undone.
+    EXPECT_EQ(calls(), (std::vector<Call>{Call::kOpen, Call::kSetTimeouts, Call::kSetEventMask,
+                                          Call::kSetLineSettings, Call::kPurge, Call::kPurge,
+                                          Call::kClose}));
     ASSERT_EQ(closes.size(), 1u);
     // Both buffers purged when configured, then everything before the close.
     const std::vector<std::uint32_t> masks = purges();
@@ -117,6 +122,44 @@ INSTANTIATE_TEST_SUITE_P(EachStep, PortOpenFailure,
                                            FailingStep{Call::kSetTimeouts, true},
                                            FailingStep{Call::kSetEventMask, true},
                                            FailingStep{Call::kSetLineSettings, true}));
+
+// The caller reads why an open failed in errno / GetLastError(): the error of
+// the step that failed, even when the undo after it fails with errors of its
+// own.
+TEST_P(PortOpenFailure, LeavesTheFailedStepsErrorThroughAFailingUndo) {
+  constexpr std::uint32_t kStepError = 1001;
+  scripted::refuse(GetParam().refused, kStepError);
+  scripted::refuse(Call::kPurge, 1002);
+  scripted::refuse(Call::kClose, 1003);
+  plat::set_last_error(0);
+  EXPECT_EQ(core::open_port("COM3", 9600), nullptr);
+  EXPECT_EQ(plat::last_error(), kStepError);
+  EXPECT_EQ(scripted::open_devices(), 0);
+  if (GetParam().device_was_opened) {
+    EXPECT_EQ(scripted::events_of(Call::kClose).size(), 1u);
+  }
+}
+
+TEST_F(PortOpen, SeveralRefusedSettingsLeaveTheFirstOnesError) {
+  scripted::refuse(Call::kSetTimeouts, 1001);
+  scripted::refuse(Call::kSetLineSettings, 1002);
+  EXPECT_EQ(core::open_port("COM3", 9600), nullptr);
+  EXPECT_EQ(plat::last_error(), 1001u);
+  EXPECT_EQ(scripted::events_of(Call::kSetLineSettings).size(), 1u);
+}
+
+TEST_F(PortOpen, FailuresFoundWithoutTheOsLeaveAnErrorToo) {
+  plat::set_last_error(0);
+  EXPECT_EQ(core::open_port(nullptr, 9600), nullptr);
+  EXPECT_EQ(plat::last_error(), plat::error_code(plat::CoreFailure::kInvalidArgument));
+
+  for (int i = 0; i < core::kPortSlots; ++i) {
+    ASSERT_NE(core::open_port(("COM" + std::to_string(i)).c_str(), 9600), nullptr) << i;
+  }
+  plat::set_last_error(0);
+  EXPECT_EQ(core::open_port("COM999", 9600), nullptr);
+  EXPECT_EQ(plat::last_error(), plat::error_code(plat::CoreFailure::kTooManyPorts));
+}
 
 TEST_F(PortOpen, ReopeningANameClosesTheEarlierRecordFirst) {
   ComPort* first = core::open_port("COM4", 9600);
@@ -157,11 +200,51 @@ TEST_F(PortOpen, LongNameIsOpenedWholeStoredCutAndNotFoundAgain) {
   EXPECT_EQ(std::string(first->name), name.substr(0, 30));
 
   // The stored name no longer equals the full one, so the first record is not
-  // replaced, and the device it holds exclusively cannot be opened again.
+  // replaced, and the device it holds exclusively cannot be opened again; the
+  // device's refusal is what the caller reads.
+  plat::set_last_error(0);
   EXPECT_EQ(core::open_port(name.c_str(), 9600), nullptr);
+  EXPECT_EQ(plat::last_error(), scripted::kBusyError);
   EXPECT_EQ(core::ComInfo[0], first);
   EXPECT_EQ(live_ports(), 1);
   EXPECT_EQ(scripted::open_devices(), 1);
+}
+
+// Linux: the port table knows a device by its canonical path, whole, so a
+// stable by-id name and the kernel's name are one port, and either replaces
+// a port opened under the other.
+TEST_F(PortOpen, LinuxNamesFindTheSamePortUnderEveryLinkToIt) {
+  scripted::naming(scripted::Naming::kLinux);
+  const std::string by_id = "/dev/serial/by-id/usb-adapter-0123456789-if00-port0";
+  ASSERT_GT(by_id.size(), 30u);
+  scripted::link(by_id, "/dev/ttyUSB0");
+
+  scripted::clear_events();
+  ComPort* first = core::open_port(by_id.c_str(), 9600);
+  ASSERT_NE(first, nullptr);
+  // The device is opened by the name given; the table keeps where it leads.
+  EXPECT_EQ(scripted::events_of(Call::kOpen)[0].name, by_id);
+  EXPECT_STREQ(first->name, "/dev/ttyUSB0");
+
+  for (const std::string& name : {std::string("/dev/ttyUSB0"), by_id, by_id}) {
+    SCOPED_TRACE(name);
+    scripted::clear_events();
+    ComPort* again = core::open_port(name.c_str(), 19200);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(scripted::events_of(Call::kClose).size(), 1u);
+    EXPECT_EQ(live_ports(), 1);
+    EXPECT_EQ(scripted::open_devices(), 1);
+  }
+}
+
+TEST_F(PortOpen, LinuxNamesThatLeadNowhereAreKeptWhole) {
+  scripted::naming(scripted::Naming::kLinux);
+  const std::string name = "/dev/serial/by-path/pci-0000:00:14.0-usb-0:3.4.1:1.0-port0";
+  ComPort* first = core::open_port(name.c_str(), 9600);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(std::string(first->name), name);
+  EXPECT_NE(core::open_port(name.c_str(), 9600), nullptr);
+  EXPECT_EQ(live_ports(), 1);
 }
 
 TEST_F(PortOpen, NameOfExactlyThirtyCharactersIsFoundAgain) {

@@ -40,12 +40,15 @@ TEST_F(PortLifecycle, OpeningTheSameNameAgainReplacesThePort) {
   EXPECT_EQ(status_, 0);
 }
 
-TEST_F(PortLifecycle, AnotherNameForAnOpenDeviceIsRefused) {
-  // "/dev//pts/N" is the same device under a name no open record has.
+TEST_F(PortLifecycle, AnotherNameForAnOpenDeviceReplacesThePort) {
+  // "/dev//pts/N" is the same device under another name; the port table knows
+  // a device by its canonical path, so this open closes the fixture's port
+  // first instead of failing on the device it holds.
   const std::string path = bus_.device_path();
   const std::size_t second_slash = path.find('/', 1);
   const std::string alias = path.substr(0, second_slash) + '/' + path.substr(second_slash);
-  EXPECT_EQ(kLibrary.open(alias.c_str(), 115200), nullptr) << alias;
+  port_ = kLibrary.open(alias.c_str(), 115200);
+  ASSERT_NE(port_, nullptr) << alias;
   EXPECT_TRUE(kLibrary.ping(port_, 1, kBudgetMs, &status_));
 }
 
