@@ -5,10 +5,19 @@
 # back. Also its --version, --help, a mistake on its command line, and an open
 # that fails, told in words.
 #
-#   tour_test.sh TOUR SERVO_SIM rs|b3m VERSION
+#   tour_test.sh TOUR SERVO_SIM rs|b3m VERSION [WINE_PREFIX COM_PORT]
+#
+# With a Wine prefix, TOUR is a Windows build, run under Wine with the bus
+# mapped as COM_PORT in the prefix. Exits 77 (skipped) where Wine is missing.
 set -uo pipefail
-tour=$1 sim=$2 protocol=$3 version=$4
-name=$(basename "$tour")
+tour=$1 sim=$2 protocol=$3 version=$4 prefix=${5:-} com_port=${6:-}
+name=$(basename "$tour" .exe)
+
+if [ -n "$prefix" ]; then
+  command -v wine >/dev/null || { echo "SKIP: wine is not installed"; exit 77; }
+  [ -d "$prefix/dosdevices" ] || { echo "no Wine prefix at $prefix"; exit 1; }
+  export WINEPREFIX=$prefix WINEDEBUG=-all
+fi
 
 work=$(mktemp -d)
 sim_pid=""
@@ -33,6 +42,28 @@ expect_no_line() {
   ! grep -qF -- "$2" "$1" || fail "$(basename "$1") has \"$2\""
 }
 
+# tour OUT ARGS...: runs the program; its output goes to OUT.out and OUT.err,
+# its exit status to OUT.status. Under Wine the output goes to files (Wine's
+# own processes outlive the program and would hold a pipe open) and loses its
+# carriage returns.
+tour() {
+  local out=$1
+  shift
+  if [ -n "$prefix" ]; then
+    timeout -k 5 120 wine "$tour" "$@" >"$out.out" 2>"$out.err" </dev/null
+    echo $? >"$out.status"
+    sed -i 's/\r$//' "$out.out" "$out.err"
+  else
+    "$tour" "$@" >"$out.out" 2>"$out.err" </dev/null
+    echo $? >"$out.status"
+  fi
+}
+expect_status() {  # OUT STATUS WHAT
+  local got
+  got=$(cat "$1.status")
+  [ "$got" = "$2" ] || { fail "$3 exited $got, not $2"; cat "$1.out" "$1.err"; }
+}
+
 # Servos 1 and 2, 1 with known memory where the program reads; the bus prints
 # every packet it hears on standard error ("host : FA AF ...").
 if [ "$protocol" = rs ]; then
@@ -52,22 +83,22 @@ else
   writes='$3 == "04"'
 fi
 
-# run_on_bus OUT [ARGS...]: the program on a fresh bus; the bus's trace of host
-# packets goes to OUT.trace, the program's output to OUT.out and OUT.err.
-run_on_bus() {
-  local out=$1
+# tour_on_bus OUT [ARGS...]: the program on a fresh bus; the bus's trace of
+# host packets goes to OUT.trace.
+tour_on_bus() {
+  local out=$1 link=() device
   shift
-  "$sim" "${bus[@]}" --verbose >"$work/bus.out" 2>"$work/bus.err" </dev/null &
+  [ -n "$prefix" ] && link=(--link "$prefix/dosdevices/${com_port,,}")
+  "$sim" "${bus[@]}" "${link[@]}" --verbose >"$work/bus.out" 2>"$work/bus.err" </dev/null &
   sim_pid=$!
   for _ in $(seq 100); do
     [ -s "$work/bus.out" ] && break
     sleep 0.05
   done
-  local device
   device=$(head -n 1 "$work/bus.out")
   [ -n "$device" ] || { fail "servo-sim named no device"; cat "$work/bus.err"; return 1; }
-  "$tour" --port "$device" --ids 0-3 "$@" >"$out.out" 2>"$out.err"
-  echo $? >"$out.status"
+  [ -n "$prefix" ] && device=$com_port
+  tour "$out" --port "$device" --ids 0-3 "$@"
   stop_bus
   grep '^host :' "$work/bus.err" | sed 's/^host : /host /' >"$out.trace"
 }
@@ -76,21 +107,21 @@ count_writes() {
 }
 
 echo "== read only by default"
-run_on_bus "$work/read"
+tour_on_bus "$work/read"
 cat "$work/read.out"
-[ "$(cat "$work/read.status")" = 0 ] || fail "exit status $(cat "$work/read.status") without --write"
+expect_status "$work/read" 0 "a scan without --write"
 expect_line "$work/read.out" "2 servo(s) found"
 expect_line "$work/read.out" "$memory_line"
 expect_line "$work/read.out" "Reading only: --write also writes to them"
 expect_no_line "$work/read.out" "wrote"
 [ -s "$work/read.trace" ] || fail "the bus heard nothing"
 n=$(count_writes "$work/read.trace")
-[ "$n" = 0 ] || { fail "$n packet(s) that write, without --write:"; grep . "$work/read.trace"; }
+[ "$n" = 0 ] || { fail "$n packet(s) that write, without --write:"; cat "$work/read.trace"; }
 
 echo "== --write writes and reads back"
-run_on_bus "$work/write" --write
+tour_on_bus "$work/write" --write
 cat "$work/write.out"
-[ "$(cat "$work/write.status")" = 0 ] || fail "exit status $(cat "$work/write.status") with --write"
+expect_status "$work/write" 0 "a scan with --write"
 expect_line "$work/write.out" "$written"
 expect_line "$work/write.out" "$all_written"
 expect_no_line "$work/write.out" "Reading only"
@@ -99,25 +130,32 @@ n=$(count_writes "$work/write.trace")
 [ "$n" = 3 ] || fail "$n packet(s) that write with --write, not 3"
 
 echo "== --version, --help and a mistake"
-out=$("$tour" --version)
-[ "$out" = "$name $version" ] || fail "--version printed \"$out\", not \"$name $version\""
-"$tour" --help >"$work/help.out" 2>&1 || fail "--help exited $?"
+tour "$work/version" --version
+expect_status "$work/version" 0 "--version"
+[ "$(cat "$work/version.out")" = "$name $version" ] ||
+  fail "--version printed \"$(cat "$work/version.out")\", not \"$name $version\""
+tour "$work/help" --help
+expect_status "$work/help" 0 "--help"
 expect_line "$work/help.out" "--write"
 expect_line "$work/help.out" "Without --write nothing"
 expect_line "$work/help.out" "can move the"
-"$tour" --port /dev/null --ids 9-1 >"$work/mistake.out" 2>"$work/mistake.err"
-status=$?
-[ "$status" = 2 ] || fail "a bad --ids exited $status, not 2"
+tour "$work/mistake" --port COM250 --ids 9-1
+expect_status "$work/mistake" 2 "a bad --ids"
 expect_line "$work/mistake.err" "--ids cannot be \"9-1\""
 expect_line "$work/mistake.err" "usage: $name --port NAME"
 
 echo "== an open that fails says why"
-for case in "/nonexistent:no such device" "/dev/null:not a serial device"; do
-  device=${case%%:*} reason=${case#*:}
-  "$tour" --port "$device" >"$work/open.out" 2>"$work/open.err"
-  status=$?
+if [ -n "$prefix" ]; then
+  # No such port in the prefix; and from COM10 on, the name Windows wants.
+  opens=("COM250|no such device. Windows knows COM10 and above only with the \\\\.\\ prefix: write \\\\.\\COM250")
+else
+  opens=("/nonexistent|no such device" "/dev/null|not a serial device")
+fi
+for case in "${opens[@]}"; do
+  device=${case%%|*} reason=${case#*|}
+  tour "$work/open" --port "$device"
   cat "$work/open.err"
-  [ "$status" = 1 ] || fail "opening $device exited $status, not 1"
+  expect_status "$work/open" 1 "opening $device"
   expect_line "$work/open.err" "$name: cannot open $device: $reason"
 done
 
