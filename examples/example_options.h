@@ -32,9 +32,16 @@ static int whole_number(const char* text, long min, long max, long* value) {
 
 /* "FIRST-LAST", both servo IDs from 0 to 254, FIRST not above LAST. */
 static int id_range(const char* text, int* first, int* last) {
-  char tail = 0;
-  if (text == NULL || sscanf(text, "%d-%d%c", first, last, &tail) != 2) return 0;
-  return *first >= 0 && *last <= 254 && *first <= *last;
+  char* end = NULL;
+  long a, b;
+  if (text == NULL || *text < '0' || *text > '9') return 0;
+  a = strtol(text, &end, 10);
+  if (*end != '-' || end[1] < '0' || end[1] > '9') return 0;
+  b = strtol(end + 1, &end, 10);
+  if (*end != '\0' || a > b || b > 254) return 0;
+  *first = (int)a;
+  *last = (int)b;
+  return 1;
 }
 
 /* Reads the command line into o. Returns -1 when the program is to go on, or
