@@ -4,13 +4,17 @@
 #   <name>_protocol  the protocol's objects, which tests link with the scripted line
 #   Windows: <name>_x64.dll or <name>_x32.dll with its import library, exports from
 #            a module-definition file and a version resource
-#   Linux:   lib<name>.so exporting exactly the names in exports.txt
+#   Linux:   lib<name>.so.1.0.0 exporting exactly the names in exports.txt, with
+#            the SONAME lib<name>.so.1 (the major version: what a program
+#            records and loads) and the links lib<name>.so.1 and lib<name>.so
+#            (what -l<name> finds) beside it
 # The export list in <name>/exports.txt drives the .def file, the version script
 # and the export checks.
 #
 # With SERVO_DIST_DIR set, the deliverables are copied there: each DLL with its
 # module-definition file, its MinGW import library (lib<dll>.a) and its MSVC
-# import library (<dll>.lib); each shared object; each header.
+# import library (<dll>.lib); each shared object with its
+# two links; each header.
 #
 # Installed (cmake --install): the header to include/, the library to lib/ (and
 # the DLL to bin/), a CMake package giving <name>::<name> and <name>.pc.
@@ -125,7 +129,10 @@ function(servo_add_library name)
     add_library(${target} SHARED)
     target_link_libraries(${target} PRIVATE ${name}_protocol core_common core_platform core_lifetime)
     target_link_options(${target} PRIVATE -Wl,--version-script=${map} -Wl,--as-needed -Wl,-z,defs)
-    set_target_properties(${target} PROPERTIES LINK_DEPENDS ${map})
+    set_target_properties(${target} PROPERTIES
+      LINK_DEPENDS ${map}
+      VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}
+      SOVERSION ${PROJECT_VERSION_MAJOR})
     set(files $<TARGET_FILE:${target}>)
   endif()
 
@@ -140,6 +147,14 @@ function(servo_add_library name)
     if(WIN32)
       # Each DLL's module-definition file and MSVC import library beside it.
       servo_dist_copy(${target}_dist_extras ${def} ${CMAKE_CURRENT_BINARY_DIR}/${target}.lib)
+    else()
+      # The links as links, so that the folder holds one copy of the library.
+      add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE_NAME:${target}>
+                ${SERVO_DIST_DIR}/$<TARGET_SONAME_FILE_NAME:${target}>
+        COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_SONAME_FILE_NAME:${target}>
+                ${SERVO_DIST_DIR}/$<TARGET_LINKER_FILE_NAME:${target}>
+        VERBATIM)
     endif()
   endif()
 
@@ -181,7 +196,7 @@ endfunction()
 
 # Install rules: the header, the library, a CMake package and a pkg-config file.
 #   include/<name>.h
-#   Linux:   lib/lib<name>.so
+#   Linux:   lib/lib<name>.so.1.0.0 with the links lib<name>.so.1 and lib<name>.so
 #   Windows: bin/<dll>, lib/lib<dll>.a (MinGW), lib/<dll>.lib (MSVC),
 #            lib/<dll>.def
 #   lib/cmake/<name>/: <name>-config.cmake giving the target <name>::<name>

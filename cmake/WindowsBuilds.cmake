@@ -1,6 +1,34 @@
 # The Windows DLLs, cross-built from this same source tree as sub-builds, one
 # per architecture: kovent and dunmere for x86-64, kovent alone for i386.
+# Without Debian's mingw-w64 compilers (or LLVM's dlltool, which writes the
+# MSVC import libraries) they are left out, with what depends on them, and
+# SERVO_CROSS_WINDOWS reads as off for the rest of the tree.
 include(ExternalProject)
+include(${CMAKE_CURRENT_LIST_DIR}/ServoTestTools.cmake)
+
+set(servo_windows_missing "")
+foreach(compiler x86_64-w64-mingw32-g++-win32 i686-w64-mingw32-g++-win32)
+  string(MAKE_C_IDENTIFIER "SERVO_${compiler}" variable)
+  string(TOUPPER ${variable} variable)
+  find_program(${variable} ${compiler})
+  if(NOT ${variable})
+    list(APPEND servo_windows_missing ${compiler})
+  endif()
+endforeach()
+find_program(SERVO_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14)
+if(NOT SERVO_DLLTOOL)
+  list(APPEND servo_windows_missing llvm-dlltool)
+endif()
+if(servo_windows_missing)
+  list(JOIN servo_windows_missing ", " servo_windows_missing)
+  set(servo_windows_why "${servo_windows_missing} (Debian: mingw-w64, g++-mingw-w64-x86-64, g++-mingw-w64-i686, llvm)")
+  if(SERVO_REQUIRE_TEST_TOOLS)
+    message(FATAL_ERROR "The Windows builds need ${servo_windows_why}")
+  endif()
+  message(WARNING "The Windows DLLs and their tests are not built: missing ${servo_windows_why}")
+  set(SERVO_CROSS_WINDOWS OFF)
+  return()
+endif()
 
 function(servo_windows_build arch libraries)
   string(REPLACE ";" "|" libraries "${libraries}")
@@ -14,6 +42,7 @@ function(servo_windows_build arch libraries)
       -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
       -DSERVO_LIBRARIES=${libraries}
       -DSERVO_DIST_DIR=${SERVO_DIST_DIR}
+      -DSERVO_WARNINGS_AS_ERRORS=${SERVO_WARNINGS_AS_ERRORS}
       -DBUILD_TESTING=${BUILD_TESTING}
     BUILD_ALWAYS ON
     INSTALL_COMMAND ""

@@ -88,6 +88,12 @@ TableName table_name(const char* given, char* buffer, std::size_t size);
 // A device held by another program fails with EBUSY on Linux.
 bool open_device(const char* name, Handle* out);
 bool close_device(Handle h);
+// Process exit while other threads may still be inside calls on the device:
+// gives the device back to other programs (buffers emptied, exclusivity and
+// any mode the open set undone) but keeps the handle and everything behind it
+// valid, so a thread that uses it meanwhile fails its I/O instead of touching
+// freed memory or a reused descriptor. The process's end closes the rest.
+void release_at_exit(Handle h);
 
 bool set_timeouts(Handle h, const Timeouts& t);
 bool set_event_mask(Handle h, std::uint32_t mask);

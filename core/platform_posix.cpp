@@ -176,6 +176,17 @@ bool close_device(Handle h) {
   return ok;
 }
 
+void release_at_exit(Handle h) {
+  const Port* port = as_port(h);
+  // Only the kernel's state changes: the descriptor stays open, so its number
+  // cannot be handed to another file while a thread may still read it, and
+  // the Port (its read-ahead among it) stays as the thread left it.
+  ioctl(port->fd, TCFLSH, TCIOFLUSH);
+  ioctl(port->fd, TIOCNXCL);
+  if (port->clear_low_latency) end_low_latency(port->fd);
+  flock(port->fd, LOCK_UN);
+}
+
 bool set_timeouts(Handle h, const Timeouts& t) {
   as_port(h)->timeouts = t;
   return true;
@@ -319,7 +330,15 @@ bool purge(Handle h, std::uint32_t mask) {
   const bool tx = (mask & 0x0004) != 0;
   if (!rx && !tx) return true;
   Port* port = as_port(h);
-  if (rx) port->ahead_begin = port->ahead_end = 0;
+  if (rx) {
+    const bool held = port->ahead_begin != port->ahead_end;
+    port->ahead_begin = port->ahead_end = 0;
+    // Every send purges the input, which nearly always holds nothing: asking
+    // the driver how much it holds costs a fraction of a flush. A byte that
+    // arrives after the question is kept, as one arriving after a flush is.
+    int waiting = 0;
+    if (!tx && !held && ioctl(port->fd, FIONREAD, &waiting) == 0 && waiting == 0) return true;
+  }
   const long queue = rx && tx ? TCIOFLUSH : (rx ? TCIFLUSH : TCOFLUSH);
   return ioctl(port->fd, TCFLSH, queue) == 0;
 }

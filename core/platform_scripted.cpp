@@ -244,6 +244,12 @@ bool close_device(Handle h) {
   return scripted::record(scripted::event(Call::kClose, h));
 }
 
+// The device is free for others; the handle stays valid.
+void release_at_exit(Handle h) {
+  std::lock_guard<std::recursive_mutex> g(guard());
+  scripted::record(scripted::event(Call::kReleaseAtExit, h));
+}
+
 bool set_timeouts(Handle h, const Timeouts& t) {
   std::lock_guard<std::recursive_mutex> g(guard());
   scripted::Event e = scripted::event(Call::kSetTimeouts, h);

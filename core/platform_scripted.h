@@ -31,6 +31,7 @@ enum class Call {
   kRead,
   kLockInit,
   kLockDelete,
+  kReleaseAtExit,
 };
 
 struct Event {

@@ -57,6 +57,13 @@ bool close_device(Handle h) {
   return CloseHandle(as_win(h)) != 0;
 }
 
+// Not reached: Windows ends a process's other threads before the library's
+// detach, which then closes every port. Emptying the buffers is all that is
+// safe without closing the handle.
+void release_at_exit(Handle h) {
+  PurgeComm(as_win(h), PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR);
+}
+
 bool set_timeouts(Handle h, const Timeouts& t) {
   COMMTIMEOUTS ct{};
   ct.ReadIntervalTimeout = t.read_interval;

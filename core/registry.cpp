@@ -1,5 +1,6 @@
 #include "registry.h"
 
+#include "lock_guard.h"
 #include "port_ops.h"
 
 namespace core {
@@ -25,6 +26,17 @@ void detach() {
     if (port != nullptr) close_port(port);
   }
   plat::lock_delete(registry_lock());
+  attached = false;
+}
+
+void detach_at_exit() {
+  if (!attached) return;
+  LockGuard registry(registry_lock());
+  for (ComPort* port : ComInfo) {
+    if (port != nullptr && port->handle != plat::kInvalidHandle) {
+      plat::release_at_exit(port->handle);
+    }
+  }
   attached = false;
 }
 

@@ -25,5 +25,12 @@ void attach();
 // Runs once per unload: closes every live port in slot order, then deletes
 // the lock. Does nothing unless attached.
 void detach();
+// Runs at process exit on Linux, where other threads of the host may still be
+// inside a call (a receive waiting out its budget) while the library's
+// teardown runs: releases every live port's device (plat::release_at_exit)
+// but frees no record and deletes no lock, so those threads find them intact
+// until the process ends. The library counts as detached afterwards, so the
+// unload that follows does nothing. Does nothing unless attached.
+void detach_at_exit();
 
 }  // namespace core

@@ -90,7 +90,10 @@ def find_and_load(stem: str, windows_bits: Sequence[int], env_var: str, package_
             tried.append((label, "no such file"))
             continue
         try:
-            return loader(os.path.abspath(candidate) if is_path else candidate), candidate
+            # The OS error a failed open leaves is kept for the caller
+            # (ctypes.get_errno, get_last_error), which explains it.
+            return loader(os.path.abspath(candidate) if is_path else candidate, use_errno=True,
+                          use_last_error=True), candidate
         except OSError as error:
             tried.append((label, str(error) or type(error).__name__))
     lines = "\n".join("  %s: %s" % entry for entry in tried)

@@ -3,6 +3,7 @@ writes, ping, raw packets, baud rate and liveness."""
 
 from __future__ import annotations
 
+import ctypes
 import os
 import platform
 import threading
@@ -11,6 +12,7 @@ from ctypes import byref, c_int32, c_uint16, create_string_buffer
 from typing import Iterable, List, Mapping, Optional, Tuple, Union
 
 from .library import Library, LibraryKind, PathLike
+from .open_failure import PortOpenError
 from .status import ServoError, StatusFlag
 
 BytesLike = Union[bytes, bytearray, memoryview, Iterable[int]]
@@ -64,6 +66,14 @@ def _device_name(device) -> bytes:
     return name
 
 
+def _open_error() -> int:
+    """The OS error the library's failed open left: the Win32 error on
+    Windows, errno elsewhere, as ctypes kept it right after the call."""
+    if platform.system() == "Windows":
+        return ctypes.get_last_error()  # type: ignore[attr-defined]
+    return ctypes.get_errno()
+
+
 def parts_of(parts: Mapping[int, BytesLike]) -> List[Tuple[int, bytes]]:
     """The servos' IDs and data of a multi-servo write, checked: at least one
     servo, every part the same non-zero length."""
@@ -88,7 +98,9 @@ class Port:
     for a reply takes ``timeout_ms``, the milliseconds the reply may take;
     without it the port's ``timeout_ms`` (100 unless given at open) is used.
 
-    Failed operations raise ``ServoError``. The status word of this thread's
+    A port that does not open raises ``PortOpenError`` (an ``OSError`` with
+    the OS error and a sentence that says why, and a ``ServoError``); failed
+    operations raise ``ServoError``. The status word of this thread's
     last operation stays in ``last_status``, so that a call that succeeded can
     still show the servo's own status byte (``last_status.device_status``) or
     the mark of a late reply (``last_status.late``).
@@ -121,9 +133,8 @@ class Port:
                     earlier._handle = None
             handle = self._functions["OpenPort"](self._name, self.baudrate)
             if not handle:
-                raise ServoError("%s_OpenPort" % prefix, 0,
-                                 "%s_OpenPort could not open %r at %d baud"
-                                 % (prefix, self.device, self.baudrate))
+                raise PortOpenError("%s_OpenPort" % prefix, self.device, self.baudrate,
+                                    _open_error())
             self._handle = handle
             self.library.open_ports[self._name] = weakref.ref(self)
 

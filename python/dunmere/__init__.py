@@ -16,12 +16,18 @@ import os
 from typing import Mapping, Optional
 
 from _servo_bus.library import Library, LibraryKind, LibraryNotFoundError, PathLike
+from _servo_bus.open_failure import PortOpenError
+from _servo_bus.ports import PortInfo, list_ports
 from _servo_bus.port import DEFAULT_TIMEOUT_MS, BytesLike, byte_arg, integer_arg, parts_of
 from _servo_bus.port import Port as _Port
 from _servo_bus.status import ServoError, StatusFlag, describe
 
-__all__ = ["Port", "StatusFlag", "ServoError", "LibraryNotFoundError", "Library",
-           "load_library", "describe", "DEFAULT_TIMEOUT_MS", "ENV_VAR"]
+__all__ = ["Port", "StatusFlag", "ServoError", "PortOpenError", "LibraryNotFoundError", "Library",
+           "load_library", "describe", "list_ports", "PortInfo", "DEFAULT_TIMEOUT_MS", "ENV_VAR",
+           "__version__"]
+
+# The package's version, as pyproject.toml gives it.
+__version__ = "1.0.0"
 
 ENV_VAR = "DUNMERE_LIBRARY"
 

@@ -4,9 +4,13 @@
 Windows DLLs: machine type, imports (KERNEL32 and the C runtime only), exports
 (plain names; on i386 also the decorated stdcall names, both at one address),
 the version resource, and the import library beside each DLL.
-Linux shared objects: the dynamic symbols they define are exactly the exports.
+Linux shared objects: the machine, the SONAME (the major version) with the
+two links beside the library, and the dynamic symbols they define, which are
+exactly the exports. With --tools, the bus tools beside them: the machine,
+the library they load by its SONAME, found beside them.
 
-Usage: check_binaries.py --source SOURCE_DIR --dist DIST_DIR (--windows | --linux)
+Usage: check_binaries.py --source SOURCE_DIR --dist DIST_DIR
+                         (--windows | --linux [--machine NAME] [--tools] [--program FILE...])
 """
 import argparse
 import os
@@ -20,6 +24,8 @@ DLLS = [
     ("dunmere_x64.dll", "dunmere", 0x8664, False),
 ]
 SHARED_OBJECTS = [("libkovent.so", "kovent"), ("libdunmere.so", "dunmere")]
+SO_MAJOR, SO_VERSION = "1", "1.0.0"
+TOOLS = [("rs-bus", "libkovent.so"), ("b3m-bus", "libdunmere.so")]
 ALLOWED_IMPORTS = {"kernel32.dll", "msvcrt.dll"}
 VERSION_STRINGS = {"FileVersion": "1.00", "ProductVersion": "1.00"}
 
@@ -96,13 +102,73 @@ def check_dll(c, path, exports, machine, decorated):
     c.check(os.path.isfile(implib), f"{name}: import library {os.path.basename(implib)} missing")
 
 
-def check_shared_object(c, path, exports):
-    name = os.path.basename(path)
-    out = subprocess.run(["nm", "-D", "--defined-only", path], check=True,
-                         capture_output=True, text=True).stdout
-    symbols = {line.split()[-1] for line in out.splitlines() if line.strip()}
+def readelf(path, *options):
+    # readelf reads every machine's ELF files, unlike the build machine's nm.
+    return subprocess.run(["readelf", "-W", *options, path], check=True,
+                          capture_output=True, text=True).stdout
+
+
+def elf_machine(path):
+    for line in readelf(path, "-h").splitlines():
+        if line.strip().startswith("Machine:"):
+            return line.split(":", 1)[1].strip()
+    return ""
+
+
+def dynamic_entries(path, tag):
+    """The values of one kind of dynamic-section entry, e.g. NEEDED or SONAME."""
+    out = []
+    for line in readelf(path, "-d").splitlines():
+        if f"({tag})" in line and "[" in line:
+            out.append(line[line.index("[") + 1:line.rindex("]")])
+    return out
+
+
+def defined_dynamic_symbols(path):
+    symbols = set()
+    for line in readelf(path, "--dyn-syms").splitlines():
+        fields = line.split()
+        # Num: Value Size Type Bind Vis Ndx Name. Section symbols, which some
+        # linkers (aarch64's) put in the table, name no export.
+        if (len(fields) >= 8 and fields[0][:-1].isdigit() and fields[6] != "UND"
+                and fields[3] not in ("SECTION", "FILE")):
+            symbols.add(fields[7].split("@")[0])
+    return symbols
+
+
+def check_shared_object(c, dist, link_name, exports, machine):
+    """lib<name>.so -> lib<name>.so.1 -> lib<name>.so.1.0.0, the one real file."""
+    soname = f"{link_name}.{SO_MAJOR}"
+    real = f"{link_name}.{SO_VERSION}"
+    for name, target in ((link_name, soname), (soname, real)):
+        path = os.path.join(dist, name)
+        c.check(os.path.islink(path) and os.readlink(path) == target,
+                f"{name}: expected a link to {target}")
+    path = os.path.join(dist, real)
+    c.check(os.path.isfile(path) and not os.path.islink(path), f"{real} missing from {dist}")
+    if not os.path.isfile(path):
+        return
+    c.check(machine in elf_machine(path), f"{real}: machine {elf_machine(path)!r}, expected {machine}")
+    c.check(dynamic_entries(path, "SONAME") == [soname],
+            f"{real}: SONAME {dynamic_entries(path, 'SONAME')}, expected {soname}")
+    symbols = defined_dynamic_symbols(path)
     c.check(symbols == set(exports),
-            f"{name}: missing {sorted(set(exports) - symbols)}, extra {sorted(symbols - set(exports))}")
+            f"{real}: missing {sorted(set(exports) - symbols)}, extra {sorted(symbols - set(exports))}")
+
+
+def check_program(c, dist, name, machine, library=None):
+    path = os.path.join(dist, name)
+    c.check(os.path.isfile(path) and os.access(path, os.X_OK), f"{name} missing from {dist}")
+    if not os.path.isfile(path):
+        return
+    c.check(machine in elf_machine(path), f"{name}: machine {elf_machine(path)!r}, expected {machine}")
+    if library:
+        soname = f"{library}.{SO_MAJOR}"
+        needed = dynamic_entries(path, "NEEDED")
+        c.check(soname in needed, f"{name}: needs {needed}, expected {soname} among them")
+        runpath = dynamic_entries(path, "RUNPATH") + dynamic_entries(path, "RPATH")
+        c.check(any("$ORIGIN" in entry.split(":") for entry in runpath),
+                f"{name}: run path {runpath}, expected $ORIGIN (its library beside it)")
 
 
 def main():
@@ -112,6 +178,11 @@ def main():
     mode = p.add_mutually_exclusive_group(required=True)
     mode.add_argument("--windows", action="store_true")
     mode.add_argument("--linux", action="store_true")
+    p.add_argument("--machine", default="X86-64",
+                   help="what readelf names the Linux files' machine (X86-64, AArch64)")
+    p.add_argument("--tools", action="store_true", help="also check the bus tools")
+    p.add_argument("--program", action="append", default=[],
+                   help="another program that must be there, for the same machine")
     args = p.parse_args()
 
     c = Checker()
@@ -123,10 +194,13 @@ def main():
                 check_dll(c, path, read_exports(args.source, library), machine, decorated)
     else:
         for file, library in SHARED_OBJECTS:
-            path = os.path.join(args.dist, file)
-            c.check(os.path.isfile(path), f"{file} missing from {args.dist}")
-            if os.path.isfile(path):
-                check_shared_object(c, path, read_exports(args.source, library))
+            check_shared_object(c, args.dist, file, read_exports(args.source, library),
+                                args.machine)
+        if args.tools:
+            for name, library in TOOLS:
+                check_program(c, args.dist, name, args.machine, library)
+        for name in args.program:
+            check_program(c, args.dist, name, args.machine)
     print(f"{c.passed} passed, {len(c.failures)} failed")
     return 1 if c.failures else 0
 

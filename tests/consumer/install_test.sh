@@ -37,6 +37,11 @@ for library in "$@"; do
   "$work/cmake/${library}_consumer"
 done
 
+if ! command -v pkg-config >/dev/null; then
+  echo "SKIP: the pkg-config half: pkg-config is not installed (the find_package half passed)"
+  exit 77
+fi
+
 echo "== pkg-config against $prefix"
 for library in "$@"; do
   flags=$(PKG_CONFIG_PATH=$pc_path pkg-config --cflags --libs "$library")

@@ -310,6 +310,33 @@ TEST_F(PortOpen, DetachClosesEveryLivePortInSlotOrder) {
   EXPECT_EQ(scripted::events_of(Call::kLockDelete).size(), 7u);
 }
 
+// At process exit other threads may still be inside calls: the devices are
+// given back, but no record is freed and no lock deleted, and the unload that
+// follows leaves them alone too.
+TEST_F(PortOpen, DetachAtExitReleasesDevicesAndKeepsRecordsAndLocks) {
+  std::vector<ComPort*> ports;
+  for (const char* name : {"COM1", "COM2"}) {
+    ports.push_back(core::open_port(name, 9600));
+    ASSERT_NE(ports.back(), nullptr);
+  }
+  scripted::clear_events();
+  core::detach_at_exit();
+  std::vector<plat::Handle> released;
+  for (const Event& e : scripted::events()) {
+    EXPECT_EQ(e.call, Call::kReleaseAtExit);
+    released.push_back(e.handle);
+  }
+  EXPECT_EQ(released, (std::vector<plat::Handle>{ports[0]->handle, ports[1]->handle}));
+  EXPECT_EQ(live_ports(), 2);
+
+  scripted::clear_events();
+  core::detach();
+  EXPECT_TRUE(scripted::events().empty());
+
+  // A thread still running may close its port; the record is still whole.
+  for (ComPort* p : ports) EXPECT_TRUE(core::close_port(p));
+}
+
 TEST_F(PortOpen, AttachAndDetachEachRunOnce) {
   scripted::clear_events();
   core::attach();  // already attached by the fixture

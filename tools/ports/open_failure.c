@@ -149,6 +149,8 @@ static void add_busy_hint(struct text* t, const char* device) {
   add(t, ": another program has it open; close that program, or its connection, first");
 }
 
+/* Windows refuses a port that another program holds as access denied, so
+   that error is sorted as busy; nothing is left to hint at here. */
 static void add_permission_hint(struct text* t, const char* device) {
   (void)t, (void)device;
 }
@@ -263,7 +265,11 @@ const char* open_failure_describe(const char* device, int32_t baud, uint32_t os_
       add(&t, "the driver refused the rate of %ld baud; try another rate", (long)baud);
       break;
     case OTHER:
-      add_system_text(&t, os_error);
+      if (os_error == 0) {
+        add(&t, "the system gave no reason");
+      } else {
+        add_system_text(&t, os_error);
+      }
       break;
   }
   add(&t, ".");

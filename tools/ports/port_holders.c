@@ -33,9 +33,9 @@ static int names_device(const char* link, const char* canonical, const struct st
   return stat(link, &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == device->st_rdev;
 }
 
-static int holds(const char* pid, const char* canonical, const struct stat* device) {
+static int holds(long pid, const char* canonical, const struct stat* device) {
   char path[64];
-  snprintf(path, sizeof path, "/proc/%s/fd", pid);
+  snprintf(path, sizeof path, "/proc/%ld/fd", pid);
   DIR* fds = opendir(path);
   if (fds == NULL) return 0;
   int found = 0;
@@ -50,9 +50,9 @@ static int holds(const char* pid, const char* canonical, const struct stat* devi
   return found;
 }
 
-static void read_command(const char* pid, char* out, size_t size) {
+static void read_command(long pid, char* out, size_t size) {
   char path[64];
-  snprintf(path, sizeof path, "/proc/%s/comm", pid);
+  snprintf(path, sizeof path, "/proc/%ld/comm", pid);
   snprintf(out, size, "?");
   FILE* f = fopen(path, "re");
   if (f == NULL) return;
@@ -73,13 +73,15 @@ int port_holders_find(const char* device, struct port_holder* out, int capacity,
   int n = 0;
   const struct dirent* e;
   while ((e = readdir(proc)) != NULL) {
-    if (!all_digits(e->d_name) || !holds(e->d_name, canonical, is_device ? &st : NULL)) continue;
+    if (!all_digits(e->d_name)) continue;
+    const long pid = strtol(e->d_name, NULL, 10);
+    if (!holds(pid, canonical, is_device ? &st : NULL)) continue;
     if (n == capacity) {
       if (more) *more = 1;
       break;
     }
-    out[n].pid = strtol(e->d_name, NULL, 10);
-    read_command(e->d_name, out[n].command, sizeof out[n].command);
+    out[n].pid = pid;
+    read_command(pid, out[n].command, sizeof out[n].command);
     ++n;
   }
   closedir(proc);

@@ -1,0 +1,54 @@
+# 64-bit ARM Linux (a robot's onboard computer, often): the libraries, the bus
+# tools and the virtual bus cross-built from this same source tree as a
+# sub-build with Debian's g++-aarch64-linux-gnu, into <dist>/linux-aarch64/.
+# With the tests on, the sub-build also builds the unit tests over the
+# scripted line, which tests/linux_aarch64 runs under qemu-user. Without the
+# cross compiler it is left out and SERVO_CROSS_AARCH64 reads as off for the
+# rest of the tree.
+include(ExternalProject)
+include(${CMAKE_CURRENT_LIST_DIR}/ServoTestTools.cmake)
+
+find_program(SERVO_AARCH64_CXX aarch64-linux-gnu-g++)
+if(NOT SERVO_AARCH64_CXX)
+  set(servo_aarch64_why "aarch64-linux-gnu-g++ (Debian: g++-aarch64-linux-gnu)")
+  if(SERVO_REQUIRE_TEST_TOOLS)
+    message(FATAL_ERROR "The 64-bit ARM Linux build needs ${servo_aarch64_why}")
+  endif()
+  message(WARNING "The 64-bit ARM Linux build and its tests are left out: missing ${servo_aarch64_why}")
+  set(SERVO_CROSS_AARCH64 OFF)
+  return()
+endif()
+
+set(SERVO_AARCH64_BINARY_DIR ${CMAKE_BINARY_DIR}/linux-aarch64)
+set(servo_aarch64_dist "")
+if(SERVO_DIST_DIR)
+  set(servo_aarch64_dist ${SERVO_DIST_DIR}/linux-aarch64)
+endif()
+
+string(REPLACE ";" "|" servo_aarch64_libraries "${SERVO_LIBRARIES}")
+ExternalProject_Add(linux_aarch64
+  SOURCE_DIR ${PROJECT_SOURCE_DIR}
+  BINARY_DIR ${SERVO_AARCH64_BINARY_DIR}
+  CMAKE_GENERATOR ${CMAKE_GENERATOR}
+  LIST_SEPARATOR |
+  CMAKE_ARGS
+    -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/toolchains/linux-aarch64.cmake
+    -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
+    -DSERVO_LIBRARIES=${servo_aarch64_libraries}
+    -DSERVO_DIST_DIR=${servo_aarch64_dist}
+    -DSERVO_WARNINGS_AS_ERRORS=${SERVO_WARNINGS_AS_ERRORS}
+    -DBUILD_TESTING=${BUILD_TESTING}
+  BUILD_ALWAYS ON
+  INSTALL_COMMAND ""
+  USES_TERMINAL_CONFIGURE ON
+  USES_TERMINAL_BUILD ON)
+
+# The virtual bus goes beside the tools: a host can be tried on the target
+# machine without servos.
+if(servo_aarch64_dist)
+  ExternalProject_Add_Step(linux_aarch64 dist_sim
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${SERVO_AARCH64_BINARY_DIR}/sim/servo-sim
+            ${servo_aarch64_dist}/servo-sim
+    DEPENDEES build
+    ALWAYS ON)
+endif()
