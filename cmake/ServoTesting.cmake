@@ -18,9 +18,11 @@ endif()
 if(NOT SERVO_HAVE_GTEST AND EXISTS ${SERVO_GTEST_SOURCE_DIR}/CMakeLists.txt)
   set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-  # GoogleTest gets its own warning flags, not this tree's errors.
+  # GoogleTest's own warnings are not this tree's errors.
   get_property(servo_compile_options DIRECTORY PROPERTY COMPILE_OPTIONS)
-  set_property(DIRECTORY PROPERTY COMPILE_OPTIONS "")
+  set(servo_gtest_compile_options ${servo_compile_options})
+  list(REMOVE_ITEM servo_gtest_compile_options -Werror)
+  set_property(DIRECTORY PROPERTY COMPILE_OPTIONS "${servo_gtest_compile_options}")
   add_subdirectory(${SERVO_GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
   set_property(DIRECTORY PROPERTY COMPILE_OPTIONS "${servo_compile_options}")
   # GoogleTest's own build names them so from release 1.11 on.
@@ -40,13 +42,19 @@ endif()
 
 # servo_add_test(<name> PREFIX <area> SOURCES ... LINK ...): a GoogleTest
 # program whose cases each become a CTest test named "<area>.<suite>.<case>",
-# so that `ctest -R <area>` picks out one area. Folders that add such
-# programs are entered only when SERVO_HAVE_GTEST is true.
+# so that `ctest -R <area>` picks out one area.
+#
+# Without GoogleTest the program's target still exists, so that its folder's
+# further settings of it apply, but nothing builds or runs it.
 #
 # In a cross build the cases are not listed (that would need the emulator at
 # build time): the build machine's tree runs each program whole under it.
 function(servo_add_test name)
   cmake_parse_arguments(ARG "" "PREFIX" "SOURCES;LINK" ${ARGN})
+  if(NOT SERVO_HAVE_GTEST)
+    add_executable(${name} EXCLUDE_FROM_ALL ${ARG_SOURCES})
+    return()
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LINK} test_support GTest::gtest GTest::gtest_main)
   # GCC 12 at -O2 reports out-of-bounds copies inside std::vector's own
