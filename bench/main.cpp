@@ -1,5 +1,6 @@
 // servo_bench: what the libraries add to a transaction on top of the line's
 // own time, measured over pseudo-terminals and printed as one table.
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -23,7 +24,7 @@ constexpr long kHeapTransactions = 2000;
 constexpr int kHeapSilentReceives = 20;
 
 // The measurements by name, so that a developer can run one or a few.
-constexpr const char* kSections[] = {"cost", "wait", "scale", "heap"};
+constexpr const char* kSections[] = {"cost", "peers", "wait", "scale", "heap"};
 
 bool wanted(int argc, char** argv, const char* section) {
   if (argc == 1) return true;
@@ -47,9 +48,10 @@ int main(int argc, char** argv) {
     if (known(argv[i])) continue;
     const bool help = std::strcmp(argv[i], "--help") == 0;
     std::fprintf(help ? stdout : stderr,
-                 "usage: %s [cost] [wait] [scale] [heap]\n"
+                 "usage: %s [cost] [peers] [wait] [scale] [heap]\n"
                  "Measures the RS and B3M libraries over pseudo-terminals and prints a table;\n"
-                 "without arguments, every measurement.\n",
+                 "without arguments, every measurement. peers: the cost beside pyserial and\n"
+                 "the Python package (run by " SERVO_BENCH_PYTHON ").\n",
                  argv[0]);
     return help ? 0 : 2;
   }
@@ -57,9 +59,12 @@ int main(int argc, char** argv) {
   const Machine machine = this_machine();
   std::fprintf(stderr, "measuring, well under a minute...\n");
   Report report;
-  if (wanted(argc, argv, "cost")) {
+  // A peer that dies must not take the benchmark with it.
+  std::signal(SIGPIPE, SIG_IGN);
+  const bool with_peers = wanted(argc, argv, "peers");
+  if (wanted(argc, argv, "cost") || with_peers) {
     for (const Protocol* p : kProtocols)
-      report.costs.push_back(measure_cost(*p, kCostRounds, kCostBatch));
+      report.costs.push_back(measure_cost(*p, kCostRounds, kCostBatch, with_peers));
   }
   if (wanted(argc, argv, "wait")) {
     for (const Protocol* p : kProtocols) {

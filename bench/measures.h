@@ -2,6 +2,7 @@
 // report judges them against their goals.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "protocols.h"
@@ -12,6 +13,17 @@ namespace bench {
 struct PerTransaction {
   double per_second = 0;
   double cpu_us = 0;  // of the calling thread
+};
+// Beside them, what a user would pick instead (peer_process.h), in the same
+// rounds: the same word read from Python with pyserial, and through this
+// project's Python package over the library.
+struct PeerCost {
+  std::string name;       // as the table shows it
+  std::string skipped;    // why it was not measured; empty when it was
+  PerTransaction cost;    // medians over the rounds
+  double cpu_ratio = 0;   // over the floor loop's: median of the rounds' paired ratios
+  double ours_ratio = 0;  // the library's over this one's, likewise
+  long failures = 0;
 };
 struct CostResult {
   const Protocol* protocol = nullptr;
@@ -29,8 +41,9 @@ struct CostResult {
   double cpu_ratio_to_deadline_floor = 0;
   double deadline_floor_cpu_ratio = 0;  // the floor with a deadline over the floor
   long failures = 0;                    // calls without their whole, right reply, both sides
+  std::vector<PeerCost> peers;
 };
-CostResult measure_cost(const Protocol& protocol, int rounds, long batch);
+CostResult measure_cost(const Protocol& protocol, int rounds, long batch, bool with_peers);
 
 // 2 and 3. Receives on a silent line.
 struct WaitResult {

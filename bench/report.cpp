@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <string>
 
 namespace bench {
 
@@ -26,6 +27,21 @@ struct Tally {
   void goal(bool met) { missed += met ? 0 : 1; }
 };
 
+// What a user would pick instead, against the same floor.
+void print_peers(const CostResult& c) {
+  for (const PeerCost& p : c.peers) {
+    const std::string name = "  " + p.name;
+    if (!p.skipped.empty()) {
+      std::printf("   %-22s not measured: %s\n", name.c_str(), p.skipped.c_str());
+    } else if (p.failures != 0) {
+      std::printf("   %-22s %ld calls failed or got a wrong reply\n", name.c_str(), p.failures);
+    } else {
+      std::printf("   %-22s %7.0f %10.2f %10.2f x %15s   ours / this: %.2f x\n", name.c_str(),
+                  p.cost.per_second, p.cost.cpu_us, p.cpu_ratio, "", p.ours_ratio);
+    }
+  }
+}
+
 void print_costs(const std::vector<CostResult>& costs, Tally& tally) {
   if (costs.empty()) return;
   std::printf(
@@ -33,8 +49,16 @@ void print_costs(const std::vector<CostResult>& costs, Tally& tally) {
       "   (medians of %d interleaved rounds of %ld. The floor loop moves the same bytes:\n"
       "   flush the input, write the request, one read that VMIN ends at the last reply\n"
       "   byte. The floor with a deadline waits in poll() first, as any receive that must\n"
-      "   end in time has to; ours over it is what the library itself adds.)\n\n",
+      "   end in time has to; ours over it is what the library itself adds.",
       costs[0].rounds, costs[0].batch);
+  if (!costs[0].peers.empty()) {
+    std::printf(
+        " Below them,\n"
+        "   what a user might pick instead, on the same responder: the same word read in\n"
+        "   Python with pyserial, and the library through this project's Python package;\n"
+        "   CPU of the Python thread, in the same rounds.");
+  }
+  std::printf(")\n\n");
   std::printf("   %-22s %7s %10s %12s %13s   %s\n", "call", "tx/s", "CPU us/tx", "CPU / floor",
               "wall / floor", "goal: CPU <= 1.2 x floor");
   for (const CostResult& c : costs) {
@@ -52,6 +76,7 @@ void print_costs(const std::vector<CostResult>& costs, Tally& tally) {
     std::printf("   %-22s %7.0f %10.2f %10.2f x %15s   ours / this: %.2f x\n",
                 "  floor with deadline", c.deadline_floor.per_second, c.deadline_floor.cpu_us,
                 c.deadline_floor_cpu_ratio, "", c.cpu_ratio_to_deadline_floor);
+    print_peers(c);
   }
   std::printf("\n");
 }

@@ -90,7 +90,7 @@ bool ask_for_low_latency(int fd) {
 void end_low_latency(int fd) {
   serial_struct serial;
   if (ioctl(fd, TIOCGSERIAL, &serial) != 0) return;
-  serial.flags &= ~ASYNC_LOW_LATENCY;
+  serial.flags &= ~static_cast<int>(ASYNC_LOW_LATENCY);
   ioctl(fd, TIOCSSERIAL, &serial);
 }
 

@@ -89,6 +89,9 @@ enum StatusFlag {
 
 /* RS_OpenPort: opens a serial port at a baud rate, 8 data bits, no parity,
  * one stop bit, no flow control. The device is held exclusively until closed.
+ * Linux: a USB serial adapter's driver is asked for low-latency mode (its
+ * latency timer would hold replies back); close turns it off again if open
+ * turned it on.
  *   name       the device name, passed to the OS unchanged: "COM3",
  *              "/dev/ttyUSB0". Windows finds COM10 and above only as
  *              "\\.\COM10" ("\\\\.\\COM10" in C source); "COM10" does not open.
@@ -120,7 +123,10 @@ KOVENT_API ComPort* KOVENT_CALL RS_OpenPort(const char* name, int32_t baud_rate)
  * Returns true if it was an open port of this library, now closed; false for
  * null, a port closed already or any other address, which it leaves alone.
  * Threads: no other thread may be using the port or waiting for it. Ports
- * still open when the library is unloaded are closed then. */
+ * still open when the library is unloaded are closed then. At process exit on
+ * Linux, where other threads may still be inside a call, they are only given
+ * back to other programs (buffers emptied, exclusive hold and low-latency
+ * mode undone): their handles stay valid until the process ends. */
 KOVENT_API bool KOVENT_CALL RS_ClosePort(ComPort* port);
 /* RS_ChangeBaudrate: changes the line's rate; nothing else is changed.
  *   port       an open port.

@@ -5,26 +5,26 @@
 
 #include <string>
 
-#include "dunmere.h"
+#include "dunmere_version.h"
 #include "kovent.h"
 
 namespace {
 
+std::string spelled(int major, int minor, int patch) {
+  return std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(patch);
+}
+
+const std::string kProject =
+    spelled(SERVO_PROJECT_VERSION_MAJOR, SERVO_PROJECT_VERSION_MINOR, SERVO_PROJECT_VERSION_PATCH);
+
 TEST(VersionMacros, AgreeWithTheProjectVersion) {
-  EXPECT_EQ(KOVENT_VERSION_MAJOR, SERVO_PROJECT_VERSION_MAJOR);
-  EXPECT_EQ(KOVENT_VERSION_MINOR, SERVO_PROJECT_VERSION_MINOR);
-  EXPECT_EQ(KOVENT_VERSION_PATCH, SERVO_PROJECT_VERSION_PATCH);
-  EXPECT_EQ(DUNMERE_VERSION_MAJOR, SERVO_PROJECT_VERSION_MAJOR);
-  EXPECT_EQ(DUNMERE_VERSION_MINOR, SERVO_PROJECT_VERSION_MINOR);
-  EXPECT_EQ(DUNMERE_VERSION_PATCH, SERVO_PROJECT_VERSION_PATCH);
+  EXPECT_EQ(spelled(KOVENT_VERSION_MAJOR, KOVENT_VERSION_MINOR, KOVENT_VERSION_PATCH), kProject);
+  EXPECT_EQ(dunmere_version_numbers(), kProject);
 }
 
 TEST(VersionMacros, StringSpellsTheNumbers) {
-  const std::string numbers = std::to_string(SERVO_PROJECT_VERSION_MAJOR) + "." +
-                              std::to_string(SERVO_PROJECT_VERSION_MINOR) + "." +
-                              std::to_string(SERVO_PROJECT_VERSION_PATCH);
-  EXPECT_EQ(KOVENT_VERSION_STRING, numbers);
-  EXPECT_EQ(DUNMERE_VERSION_STRING, numbers);
+  EXPECT_EQ(KOVENT_VERSION_STRING, kProject);
+  EXPECT_EQ(dunmere_version_string(), kProject);
 }
 
 }  // namespace

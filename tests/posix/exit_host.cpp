@@ -70,10 +70,15 @@ int main(int argc, char** argv) {
       std::uint8_t reply[256];
       std::int32_t received = 0;
       std::uint16_t status = 0;
-      do {
-        if (busy) tx(port, 1, 0x0F, payload, sizeof payload, &status);
-        rx(port, reply, sizeof reply, &received, busy ? 1 : 5000, &status);
-      } while (busy);
+      if (!busy) {
+        rx(port, reply, sizeof reply, &received, 5000, &status);
+        return;
+      }
+      // Until the process ends.
+      for (;;) {
+        tx(port, 1, 0x0F, payload, sizeof payload, &status);
+        rx(port, reply, sizeof reply, &received, 1, &status);
+      }
     }).detach();
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(200));

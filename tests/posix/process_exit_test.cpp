@@ -14,8 +14,6 @@
 #include <string>
 #include <thread>
 
-extern char** environ;
-
 namespace {
 
 struct Case {

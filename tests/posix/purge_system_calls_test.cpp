@@ -51,17 +51,23 @@ int count(const std::string& text, const std::string& what) {
 TEST(PurgeBeforeSend, FlushesOnlyWhenThereIsInput) {
   if (std::system("strace -V > /dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
   const std::string trace = testing::TempDir() + "purge_ioctls.txt";
-  const std::string command = "strace -f -qq -e trace=ioctl -e signal=none -o " + trace + " " +
+  const std::string output = testing::TempDir() + "purge_worker.txt";
+  // LeakSanitizer cannot run under a tracer: the worker goes without it.
+  const std::string command = "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" strace -f -qq" +
+                              std::string(" -e trace=ioctl -e signal=none -o ") + trace + " " +
                               "/proc/" + std::to_string(getpid()) + "/exe" +
                               " --gtest_also_run_disabled_tests" +
-                              " --gtest_filter=PurgeWorker.* > /dev/null 2>&1";
+                              " --gtest_filter=PurgeWorker.* > " + output + " 2>&1";
   const int status = std::system(command.c_str());
-  std::ifstream in(trace);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto read_file = [](const std::string& path) {
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  const std::string text = read_file(trace);
   if (status != 0 && text.find("ioctl") == std::string::npos) {
     GTEST_SKIP() << "strace cannot trace here (status " << status << ")";
   }
-  ASSERT_EQ(status, 0) << text;
+  ASSERT_EQ(status, 0) << read_file(output);
   // Each purge asks once; the flushes are the three purges that had input or
   // output to drop.
   EXPECT_EQ(count(text, "TCFLSH"), 3) << text;
