@@ -19,8 +19,9 @@ BytesLike = Union[bytes, bytearray, memoryview, Iterable[int]]
 
 DEFAULT_TIMEOUT_MS = 100
 
-# The library keeps only the first 30 characters of a device name, and finds
-# an earlier port of the same name only when the whole name matches them.
+# On Windows the library keeps only the first 30 characters of a device
+# name, and finds an earlier port of the same name only when the whole name
+# matches them.
 _STORED_NAME_LENGTH = 30
 # No reply of either protocol is longer; a receive never needs more room.
 _LONGEST_REPLY = 1024
@@ -64,6 +65,17 @@ def _device_name(device) -> bytes:
     if b"\0" in name:
         raise ValueError("a device name cannot hold a NUL character")
     return name
+
+
+def _port_key(name: bytes) -> Optional[bytes]:
+    """What the library knows an open port by, so that a second open it
+    answers by closing the first can be seen here: on Windows the name itself
+    (never found again when longer than 30 characters: None); on Linux the
+    device after following links, so that a /dev/serial/by-id name and the
+    kernel name are one port."""
+    if platform.system() == "Windows":
+        return name if len(name) <= _STORED_NAME_LENGTH else None
+    return os.path.realpath(name)
 
 
 def _open_error() -> int:
@@ -112,6 +124,7 @@ class Port:
                  timeout_ms: int = DEFAULT_TIMEOUT_MS,
                  library: Union[None, PathLike, Library] = None) -> None:
         self._handle: Optional[int] = None
+        self._key: Optional[bytes] = None
         self._local = threading.local()
         self.timeout_ms = _integer(timeout_ms, 1, 2**31 - 1, "timeout_ms")
         self.baudrate = _int32(baudrate, "baudrate")
@@ -126,8 +139,9 @@ class Port:
         with self.library.open_ports_lock:
             # The library closes an open port of the same name before it opens
             # this one; the Port that held it must not use the freed handle.
-            if len(self._name) <= _STORED_NAME_LENGTH:
-                earlier_ref = self.library.open_ports.pop(self._name, None)
+            self._key = _port_key(self._name)
+            if self._key is not None:
+                earlier_ref = self.library.open_ports.pop(self._key, None)
                 earlier = earlier_ref() if earlier_ref is not None else None
                 if earlier is not None:
                     earlier._handle = None
@@ -136,7 +150,8 @@ class Port:
                 raise PortOpenError("%s_OpenPort" % prefix, self.device, self.baudrate,
                                     _open_error())
             self._handle = handle
-            self.library.open_ports[self._name] = weakref.ref(self)
+            if self._key is not None:
+                self.library.open_ports[self._key] = weakref.ref(self)
 
     # Lifetime
 
@@ -150,9 +165,9 @@ class Port:
             handle, self._handle = self._handle, None
             if handle is None:
                 return
-            current = self.library.open_ports.get(self._name)
+            current = self.library.open_ports.get(self._key)
             if current is not None and current() is self:
-                del self.library.open_ports[self._name]
+                del self.library.open_ports[self._key]
             self._functions["ClosePort"](handle)
 
     def __enter__(self) -> "Port":

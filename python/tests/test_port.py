@@ -40,6 +40,22 @@ def test_reopening_a_device_closes_the_earlier_port(buses, module, protocol):
         assert second.read_byte(1, 0x30) == 0
 
 
+def test_reopening_under_another_name_of_the_device_closes_the_earlier_port(
+        buses, module, protocol, tmp_path):
+    # On Linux the library knows a port by its device after following links,
+    # whatever the name's length, as a /dev/serial/by-id name leads to ttyUSB0.
+    device = buses.start(protocol, "--id", "1")
+    link = tmp_path / "usb-Example_Adapters_USB_Serial_Cable_EX123456-if00-port0"
+    link.symlink_to(device)
+    with module.Port(str(link), 115200) as first, module.Port(device, 115200) as second:
+        assert first.closed
+        with pytest.raises(module.ServoError):
+            first.read_byte(1, 0x30)
+        assert second.read_byte(1, 0x30) == 0
+    with module.Port(device, 115200) as first, module.Port(str(link), 115200) as second:
+        assert first.closed and not second.closed
+
+
 def test_a_device_that_is_not_there_raises(module, tmp_path):
     with pytest.raises(module.ServoError, match="could not open"):
         module.Port(str(tmp_path / "no-such-tty"), 115200)

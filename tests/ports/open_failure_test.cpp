@@ -61,6 +61,7 @@ TEST(OpenFailureDescribe, PlainKinds) {
       {ENOTTY, 115200, "cannot open /dev/ttyX9: not a serial device"},
       {EINVAL, 12345, "cannot open /dev/ttyX9: the driver refused the rate of 12345 baud"},
       {EIO, 115200, "cannot open /dev/ttyX9: input/output error."},
+      {0, 115200, "cannot open /dev/ttyX9: the system gave no reason."},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(describe("/dev/ttyX9", c.error, c.baud).rfind(c.words, 0), 0u)

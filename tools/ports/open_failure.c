@@ -1,9 +1,5 @@
 /* Why a serial port did not open: the OS error of the failed step, sorted
    into the few kinds a user can do something about, each with its hint. */
-#ifndef _WIN32
-#define _GNU_SOURCE /* strerror_r's GNU form, which returns its text */
-#endif
-
 #include "open_failure.h"
 
 #include <errno.h>
@@ -86,12 +82,12 @@ struct text {
 };
 
 static void add(struct text* t, const char* format, ...) {
-  if (t->used + 1 >= t->size) return;
   va_list args;
   va_start(args, format);
-  const int n = vsnprintf(t->out + t->used, t->size - t->used, format, args);
+  const int n =
+      t->used + 1 < t->size ? vsnprintf(t->out + t->used, t->size - t->used, format, args) : 0;
   va_end(args);
-  if (n < 0) return;
+  if (n <= 0) return;
   t->used += (size_t)n;
   if (t->used >= t->size) t->used = t->size - 1;
 }

@@ -1,5 +1,3 @@
-#define _GNU_SOURCE
-
 #include "port_holders.h"
 
 #include <ctype.h>

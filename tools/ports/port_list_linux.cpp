@@ -151,7 +151,10 @@ std::vector<PortInfo> list_ports_under(const std::string& root_text) {
     if (const auto usb = usb_device(device, devices)) {
       const std::string vendor = usb_id_part(attribute(*usb / "idVendor"));
       const std::string product = usb_id_part(attribute(*usb / "idProduct"));
-      if (!vendor.empty() && !product.empty()) port.usb_id = vendor + ":" + product;
+      if (!vendor.empty() && !product.empty()) {
+        port.usb_id = vendor;
+        port.usb_id.append(1, ':').append(product);
+      }
       port.manufacturer = attribute(*usb / "manufacturer");
       port.product = attribute(*usb / "product");
       port.serial_number = attribute(*usb / "serial");

@@ -1,0 +1,183 @@
+"""A port that does not open raises PortOpenError: an OSError with the OS
+error the library left, and the reason in the tools' own words."""
+
+import errno
+import grp
+import os
+import subprocess
+import sys
+
+import pytest
+
+from _servo_bus import open_failure
+
+
+@pytest.mark.parametrize("error, kind", [
+    (errno.EACCES, "permission_denied"), (errno.EPERM, "permission_denied"),
+    (errno.EBUSY, "busy"), (errno.EWOULDBLOCK, "busy"),
+    (errno.ENOENT, "no_such_device"), (errno.ENXIO, "no_such_device"),
+    (errno.ENODEV, "no_such_device"), (errno.ENOTTY, "not_a_serial_device"),
+    (errno.EINVAL, "rate_refused"), (errno.EIO, "other"), (0, "other"),
+])
+def test_each_error_has_its_kind(error, kind):
+    assert open_failure.kind(error, system="Linux") == kind
+
+
+# The same texts as the C tests of tools/ports expect.
+@pytest.mark.parametrize("error, baud, system, device, start", [
+    (errno.ENOENT, 115200, "Linux", "/dev/ttyX9",
+     "cannot open /dev/ttyX9: no such device. Is the adapter plugged in? "
+     "`rs-bus ports` or `b3m-bus ports` lists the serial ports this machine has."),
+    (errno.ENOTTY, 115200, "Linux", "/dev/ttyX9",
+     "cannot open /dev/ttyX9: not a serial device: it takes no serial line settings."),
+    (errno.EINVAL, 12345, "Linux", "/dev/ttyX9",
+     "cannot open /dev/ttyX9: the driver refused the rate of 12345 baud; try another rate."),
+    (errno.EIO, 115200, "Linux", "/dev/ttyX9", "cannot open /dev/ttyX9: input/output error."),
+    (0, 115200, "Linux", "/dev/ttyX9", "cannot open /dev/ttyX9: the system gave no reason."),
+    (2, 115200, "Windows", "COM40",
+     "cannot open COM40: no such device. Windows knows COM10 and above only with the \\\\.\\ "
+     "prefix: write \\\\.\\COM40 (\"\\\\\\\\.\\\\COM40\" in C)."),
+    (2, 115200, "Windows", "COM9",
+     "cannot open COM9: no such device. `rs-bus ports` or `b3m-bus ports` lists the COM ports "
+     "this machine has."),
+    (2, 115200, "Windows", "\\\\.\\COM40",
+     "cannot open \\\\.\\COM40: no such device. `rs-bus ports` or `b3m-bus ports` lists"),
+    (5, 115200, "Windows", "COM3",
+     "cannot open COM3: in use: another program has it open; close that program, or its "
+     "connection, first."),
+    (87, 9600, "Windows", "COM3",
+     "cannot open COM3: the driver refused the rate of 9600 baud; try another rate."),
+    (errno.ENOENT, 115200, "Linux", "", "cannot open (no device name): no such device."),
+])
+def test_texts_match_the_tools(error, baud, system, device, start):
+    assert open_failure.describe(device, baud, error, system=system).startswith(start)
+
+
+def _group_not_held():
+    held = set(os.getgroups()) | {os.getegid()}
+    try:
+        dialout = grp.getgrnam("dialout").gr_gid
+        if dialout not in held:
+            return dialout
+    except KeyError:
+        pass
+    return next(g for g in range(60000, 50000, -1) if g not in held)
+
+
+def test_permission_denied_names_the_group_and_the_command(tmp_path):
+    device = tmp_path / "ttyFAKE"
+    device.touch(mode=0o600)
+    gid = _group_not_held()
+    try:
+        os.chown(device, -1, gid)
+    except PermissionError:
+        pytest.skip("cannot give the file another group")
+    try:
+        name = grp.getgrgid(gid).gr_name
+    except KeyError:
+        name = str(gid)
+    text = open_failure.describe(str(device), 115200, errno.EACCES, system="Linux")
+    assert ("permission denied: it belongs to the group %s, and you are not in the %s group. "
+            "Run `sudo usermod -aG %s $USER`, then log out and in again." % (name, name, name)
+            ) in text
+    os.chown(device, -1, os.getegid())
+    text = open_failure.describe(str(device), 115200, errno.EACCES, system="Linux")
+    assert "you are in its group" in text and "mode 0600" in text
+    text = open_failure.describe("/nonexistent/tty", 115200, errno.EACCES, system="Linux")
+    assert "`sudo usermod -aG dialout $USER`" in text
+
+
+@pytest.fixture
+def held_pty():
+    """A pseudo-terminal that a child process holds open; (device, pid)."""
+    master, slave = os.openpty()
+    device = os.ttyname(slave)
+    os.close(slave)
+    child = subprocess.Popen(
+        [sys.executable, "-c",
+         "import os, sys, time\n"
+         "fd = os.open(sys.argv[1], os.O_RDWR | os.O_NOCTTY)\n"
+         "print('ready', flush=True)\n"
+         "sys.stdin.read()\n", device],
+        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    assert child.stdout.readline().strip() == "ready"
+    yield device, child.pid
+    child.stdin.close()
+    child.wait(timeout=10)
+    child.stdout.close()
+    os.close(master)
+
+
+def test_busy_names_the_holder_under_any_name_of_the_device(held_pty, tmp_path):
+    device, pid = held_pty
+    text = open_failure.describe(device, 115200, errno.EBUSY, system="Linux")
+    assert text.startswith("cannot open %s: in use: another program holds it: " % device)
+    assert "(pid %d)" % pid in text
+    link = tmp_path / "usb-Example-if00-port0"
+    link.symlink_to(device)
+    assert "(pid %d)" % pid in open_failure.describe(str(link), 115200, errno.EBUSY)
+
+
+def test_busy_without_a_holder_in_sight_says_so():
+    master, slave = os.openpty()
+    device = os.ttyname(slave)
+    os.close(slave)
+    try:
+        text = open_failure.describe(device, 115200, errno.EBUSY, system="Linux")
+    finally:
+        os.close(master)
+    assert ("which one could not be seen from /proc (try `sudo fuser -v %s`)" % device) in text
+
+
+def test_a_missing_device_raises_an_oserror_with_its_errno(module, tmp_path):
+    missing = str(tmp_path / "ttyUSB9")
+    with pytest.raises(module.PortOpenError) as caught:
+        module.Port(missing, 115200)
+    error = caught.value
+    assert isinstance(error, OSError) and isinstance(error, module.ServoError)
+    assert (error.errno, error.filename, error.kind) == (errno.ENOENT, missing, "no_such_device")
+    assert error.strerror == open_failure.describe(missing, 115200, errno.ENOENT)
+    assert str(error).startswith("%s_OpenPort could not open %r at 115200 baud: no such device. "
+                                 % (error.operation.split("_")[0], missing))
+
+
+def test_a_file_that_is_not_a_tty_is_not_a_serial_device(module, tmp_path):
+    plain = tmp_path / "plain-file"
+    plain.write_bytes(b"")
+    with pytest.raises(module.PortOpenError) as caught:
+        module.Port(str(plain), 115200)
+    assert (caught.value.errno, caught.value.kind) == (errno.ENOTTY, "not_a_serial_device")
+
+
+def test_a_refused_rate_says_which(buses, module, protocol):
+    device = buses.start(protocol, "--id", "1")
+    with pytest.raises(module.PortOpenError) as caught:
+        module.Port(device, 0)
+    assert (caught.value.errno, caught.value.kind) == (errno.EINVAL, "rate_refused")
+    assert "the driver refused the rate of 0 baud" in str(caught.value)
+
+
+def test_a_device_another_process_holds_names_it(module, servo_sim, tmp_path):
+    # A host in another process holds the bus, as the library holds a port.
+    bus = subprocess.Popen([servo_sim, "--protocol", "rs", "--id", "1", "--until-eof"],
+                           stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    device = bus.stdout.readline().strip()
+    holder = subprocess.Popen(
+        [sys.executable, "-c",
+         "import fcntl, os, sys\n"
+         "fd = os.open(sys.argv[1], os.O_RDWR | os.O_NOCTTY)\n"
+         "fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)\n"
+         "print('ready', flush=True)\n"
+         "sys.stdin.read()\n", device],
+        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    try:
+        assert holder.stdout.readline().strip() == "ready"
+        with pytest.raises(module.PortOpenError) as caught:
+            module.Port(device, 115200)
+        assert (caught.value.errno, caught.value.kind) == (errno.EBUSY, "busy")
+        assert "(pid %d)" % holder.pid in str(caught.value)
+    finally:
+        for process in (holder, bus):
+            process.stdin.close()
+            process.wait(timeout=10)
+            process.stdout.close()

@@ -1,0 +1,96 @@
+"""list_ports(): the serial ports of the machine, by the rules of the bus
+tool's listing, on the sysfs tree of tests/ports/fake_root and on this
+machine's own."""
+
+import fcntl
+import os
+import re
+import shutil
+from pathlib import Path
+
+import pytest
+
+import dunmere
+import kovent
+from _servo_bus import ports
+
+FAKE_ROOT = Path(__file__).resolve().parents[2] / "tests" / "ports" / "fake_root"
+
+
+@pytest.fixture
+def fake_root(tmp_path):
+    """A copy of the tree (links kept as links): a test may lock its nodes."""
+    root = tmp_path / "root"
+    shutil.copytree(FAKE_ROOT, root, symlinks=True)
+    return root
+
+
+def by_device(listing):
+    return {port.device: port for port in listing}
+
+
+def test_only_hardware_ports_are_listed_in_natural_order(fake_root):
+    # Not the consoles, ptmx, the pseudo-terminal or the 8250 port without a UART.
+    assert [p.device for p in kovent.list_ports(str(fake_root))] == [
+        "/dev/ttyS0", "/dev/ttyS10", "/dev/ttyUSB0"]
+
+
+def test_the_usb_adapter_has_its_device_details(fake_root):
+    usb = by_device(kovent.list_ports(str(fake_root)))["/dev/ttyUSB0"]
+    assert usb == kovent.PortInfo(
+        device="/dev/ttyUSB0",
+        stable_name="/dev/serial/by-id/usb-Example_Adapters_USB_Serial_Cable_EX123456-if00-port0",
+        usb_id="1a2b:3c4d", manufacturer="Example Adapters", product="USB Serial Cable",
+        serial_number="EX123456", driver="usbserial_generic", openable=True, problem="")
+    assert (usb.vid, usb.pid) == (0x1A2B, 0x3C4D)
+
+
+def test_the_on_board_uart_names_the_driver_behind_the_serial_core(fake_root):
+    uart = by_device(dunmere.list_ports(str(fake_root)))["/dev/ttyS0"]
+    assert (uart.driver, uart.usb_id, uart.stable_name, uart.openable) == ("serial", "", "", True)
+    assert (uart.vid, uart.pid) == (None, None)
+
+
+def test_a_port_that_cannot_be_opened_says_why(fake_root):
+    fd = os.open(fake_root / "dev" / "ttyUSB0", os.O_RDWR)
+    try:
+        fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        listing = by_device(kovent.list_ports(str(fake_root)))
+    finally:
+        os.close(fd)
+    held = listing["/dev/ttyUSB0"]
+    assert not held.openable
+    assert "in use: another program holds it:" in held.problem
+    assert "this program" in held.problem
+    missing = listing["/dev/ttyS10"]
+    assert not missing.openable and "no such device" in missing.problem
+
+
+def test_a_missing_tree_lists_nothing(tmp_path):
+    assert kovent.list_ports(str(tmp_path / "nothing")) == []
+
+
+def test_this_machine_each_entry_sane():
+    listing = kovent.list_ports()
+    for port in listing:
+        assert port.device.startswith("/dev/"), port
+        assert port.usb_id == "" or re.fullmatch(r"[0-9a-f]{4}:[0-9a-f]{4}", port.usb_id), port
+        assert port.stable_name == "" or port.stable_name.startswith("/dev/serial/by-id/"), port
+        assert port.openable == (port.problem == ""), port
+        if not port.openable:
+            assert port.problem.startswith("cannot open %s: " % port.device), port
+    devices = [port.device for port in listing]
+    assert all(ports.natural_less(a, b) for a, b in zip(devices, devices[1:])), devices
+
+
+def test_natural_order_counts_numbers_as_numbers():
+    names = ["COM2", "COM9", "COM10", "ttyACM0", "ttyS2", "ttyS010", "ttyS11", "ttyUSB0"]
+    for a, b in zip(names, names[1:]):
+        assert ports.natural_less(a, b) and not ports.natural_less(b, a), (a, b)
+    assert not ports.natural_less("ttyS1", "ttyS1")
+
+
+def test_both_modules_give_one_version_the_package_has():
+    pyproject = (Path(__file__).resolve().parents[1] / "pyproject.toml").read_text()
+    version = re.search(r'^version = "([^"]+)"', pyproject, re.M).group(1)
+    assert kovent.__version__ == dunmere.__version__ == version == "1.0.0"
