@@ -1,29 +1,56 @@
-/* A first look at a B3M servo bus: which servos answer, what their memory
- * holds, and a write to each of them with one packet.
+/* A first look at a B3M servo bus: which servos answer and what their memory
+ * holds; with --write, also a word written to each and a byte to all of them
+ * with one packet.
  *
- *   dunmere_tour --port /dev/ttyUSB0 [--baud 1500000] [--ids 0-20]
+ *   dunmere_tour --port /dev/ttyUSB0 [--baud 1500000] [--ids 0-20] [--write]
  */
 #include "dunmere.h"
+#include "open_failure.h"
 
 #include "example_common.h"
+#include "example_options.h"
 
-enum { kScanBudgetMs = 20, kBudgetMs = 100, kUserArea = 0x2C };
+/* The address --write writes. On the virtual bus it is plain memory; on a
+ * real servo it can set the motor going or change a stored setting, which is
+ * why nothing is written there unless the user asks. */
+enum { kScanBudgetMs = 20, kBudgetMs = 100, kWriteAddress = 0x2C };
+
+static const char kUsage[] =
+    "usage: dunmere_tour --port NAME [--baud N] [--ids FIRST-LAST] [--write]\n"
+    "       dunmere_tour --help | --version\n"
+    "\n"
+    "A first look at a B3M servo bus: pings each ID, reads the memory of every\n"
+    "servo that answers, and shows that a read from the broadcast ID is refused.\n"
+    "\n"
+    "  --port NAME        the serial device: /dev/ttyUSB0, COM3, \\\\.\\COM10\n"
+    "  --baud N           the line's rate (default 1500000)\n"
+    "  --ids FIRST-LAST   the IDs to ping (default 0-9)\n"
+    "  --write            also write servo memory: a word at 0x2C of each servo\n"
+    "                     found, then one multi-servo write of a byte there to\n"
+    "                     all of them, each read back. Without --write nothing\n"
+    "                     is written. On a real servo that address can move the\n"
+    "                     motor or change a stored setting: give --write only\n"
+    "                     where that is safe, as on servo-sim's virtual bus.\n"
+    "  --help             this text\n"
+    "  --version          the program's version\n";
 
 int main(int argc, char** argv) {
   struct options o;
   uint8_t found[255];
-  int count = 0, id, i;
+  int count = 0, id, i, done;
   uint16_t status = 0;
   ComPort* port;
 
   setvbuf(stdout, NULL, _IONBF, 0);
-  if (!parse_options(argc, argv, &o, 1500000)) {
-    fprintf(stderr, "usage: %s --port NAME [--baud N] [--ids FIRST-LAST]\n", argv[0]);
-    return 2;
-  }
+  done = read_options(argc, argv, &o, 1500000, kUsage, "dunmere_tour " DUNMERE_VERSION_STRING);
+  if (done >= 0) return done;
   port = B3M_OpenPort(o.port, o.baud);
   if (!port) {
-    fprintf(stderr, "cannot open %s\n", o.port);
+    /* Taken first: anything else may change the error the open left. */
+    const uint32_t error = open_failure_last_error();
+    char why[512];
+    fprintf(stderr, "dunmere_tour: %s\n",
+            open_failure_describe(o.port, o.baud, error, why, sizeof why));
     return 1;
   }
   printf("B3M bus on %s at %d baud (1000 bytes take %u ms on the line)\n", o.port, (int)o.baud,
@@ -37,6 +64,7 @@ int main(int argc, char** argv) {
     }
   }
   printf("%d servo(s) found\n", count);
+  if (!o.write && count > 0) printf("Reading only: --write also writes to them (see --help).\n");
 
   for (i = 0; i < count; ++i) {
     uint8_t memory[16];
@@ -48,17 +76,18 @@ int main(int argc, char** argv) {
     } else {
       printf("  ID %3d block read failed, status %s\n", id, status_text(status));
     }
-    if (B3M_WriteWordData(port, (uint8_t)id, kUserArea, (uint16_t)(0x2700 + id), kBudgetMs,
+    if (!o.write) continue;
+    if (B3M_WriteWordData(port, (uint8_t)id, kWriteAddress, (uint16_t)(0x2700 + id), kBudgetMs,
                           &status) &&
-        B3M_ReadWordData(port, (uint8_t)id, kUserArea, word, kBudgetMs, &status)) {
-      printf("  ID %3d wrote 0x%04X at 0x%02X, read back 0x%04X\n", id, 0x2700 + id, kUserArea,
+        B3M_ReadWordData(port, (uint8_t)id, kWriteAddress, word, kBudgetMs, &status)) {
+      printf("  ID %3d wrote 0x%04X at 0x%02X, read back 0x%04X\n", id, 0x2700 + id, kWriteAddress,
              word[0] | word[1] << 8);
     } else {
       printf("  ID %3d word write and read failed, status %s\n", id, status_text(status));
     }
   }
 
-  if (count > 0) {
+  if (o.write && count > 0) {
     /* One packet for every servo found: each servo's ID and data byte, then
      * the address and the servo count. The first ID becomes the packet's. */
     uint8_t payload[2 * 255 + 2];
@@ -67,15 +96,15 @@ int main(int argc, char** argv) {
       payload[length++] = found[i];
       payload[length++] = (uint8_t)(0x50 + found[i]);
     }
-    payload[length++] = kUserArea;
+    payload[length++] = kWriteAddress;
     payload[length++] = (uint8_t)i;
     if (B3M_WriteSyncData(port, payload, length, &status)) {
       int sent = i;
       printf("Multi-servo write to %d servo(s) sent; reading back:\n", sent);
       for (i = 0; i < sent; ++i) {
         uint8_t value = 0;
-        if (B3M_ReadByteData(port, found[i], kUserArea, &value, kBudgetMs, &status)) {
-          printf("  ID %3d holds 0x%02X at 0x%02X\n", found[i], value, kUserArea);
+        if (B3M_ReadByteData(port, found[i], kWriteAddress, &value, kBudgetMs, &status)) {
+          printf("  ID %3d holds 0x%02X at 0x%02X\n", found[i], value, kWriteAddress);
         }
       }
     } else {

@@ -1,29 +1,56 @@
-/* A first look at an RS servo bus: which servos answer, what their memory
- * holds, and a write to each of them at once.
+/* A first look at an RS servo bus: which servos answer and what their memory
+ * holds; with --write, also a word written to each and a byte to all of
+ * them at once.
  *
- *   kovent_tour --port /dev/ttyUSB0 [--baud 115200] [--ids 1-20]
+ *   kovent_tour --port /dev/ttyUSB0 [--baud 115200] [--ids 1-20] [--write]
  */
 #include "kovent.h"
+#include "open_failure.h"
 
 #include "example_common.h"
+#include "example_options.h"
 
-enum { kScanBudgetMs = 20, kBudgetMs = 100, kUserArea = 0x1E };
+/* The address --write writes. On the virtual bus it is plain memory; on a
+ * real servo it can be where the motor is told to go, which is why nothing is
+ * written there unless the user asks. */
+enum { kScanBudgetMs = 20, kBudgetMs = 100, kWriteAddress = 0x1E };
+
+static const char kUsage[] =
+    "usage: kovent_tour --port NAME [--baud N] [--ids FIRST-LAST] [--write]\n"
+    "       kovent_tour --help | --version\n"
+    "\n"
+    "A first look at an RS servo bus: pings each ID, reads the memory of every\n"
+    "servo that answers, and shows that a read from the broadcast ID is refused.\n"
+    "\n"
+    "  --port NAME        the serial device: /dev/ttyUSB0, COM3, \\\\.\\COM10\n"
+    "  --baud N           the line's rate (default 115200)\n"
+    "  --ids FIRST-LAST   the IDs to ping (default 0-9)\n"
+    "  --write            also write servo memory: a word at 0x1E of each servo\n"
+    "                     found, then one synchronised write of two bytes there to\n"
+    "                     all of them, each read back. Without --write nothing\n"
+    "                     is written. On a real servo that address can move the\n"
+    "                     motor or change a stored setting: give --write only\n"
+    "                     where that is safe, as on servo-sim's virtual bus.\n"
+    "  --help             this text\n"
+    "  --version          the program's version\n";
 
 int main(int argc, char** argv) {
   struct options o;
   uint8_t found[255];
-  int count = 0, id, i;
+  int count = 0, id, i, done;
   uint16_t status = 0;
   ComPort* port;
 
   setvbuf(stdout, NULL, _IONBF, 0);
-  if (!parse_options(argc, argv, &o, 115200)) {
-    fprintf(stderr, "usage: %s --port NAME [--baud N] [--ids FIRST-LAST]\n", argv[0]);
-    return 2;
-  }
+  done = read_options(argc, argv, &o, 115200, kUsage, "kovent_tour " KOVENT_VERSION_STRING);
+  if (done >= 0) return done;
   port = RS_OpenPort(o.port, o.baud);
   if (!port) {
-    fprintf(stderr, "cannot open %s\n", o.port);
+    /* Taken first: anything else may change the error the open left. */
+    const uint32_t error = open_failure_last_error();
+    char why[512];
+    fprintf(stderr, "kovent_tour: %s\n",
+            open_failure_describe(o.port, o.baud, error, why, sizeof why));
     return 1;
   }
   printf("RS bus on %s at %d baud\n", o.port, (int)o.baud);
@@ -36,6 +63,7 @@ int main(int argc, char** argv) {
     }
   }
   printf("%d servo(s) found\n", count);
+  if (!o.write && count > 0) printf("Reading only: --write also writes to them (see --help).\n");
 
   for (i = 0; i < count; ++i) {
     uint8_t memory[18];
@@ -47,22 +75,23 @@ int main(int argc, char** argv) {
     } else {
       printf("  ID %3d block read failed, status %s\n", id, status_text(status));
     }
-    if (RS_WriteWordData(port, (uint8_t)id, kUserArea, (uint16_t)(0x1200 + id), kBudgetMs,
+    if (!o.write) continue;
+    if (RS_WriteWordData(port, (uint8_t)id, kWriteAddress, (uint16_t)(0x1200 + id), kBudgetMs,
                          &status) &&
-        RS_ReadWordData(port, (uint8_t)id, kUserArea, word, kBudgetMs, &status)) {
-      printf("  ID %3d wrote 0x%04X at 0x%02X, read back 0x%04X\n", id, 0x1200 + id, kUserArea,
+        RS_ReadWordData(port, (uint8_t)id, kWriteAddress, word, kBudgetMs, &status)) {
+      printf("  ID %3d wrote 0x%04X at 0x%02X, read back 0x%04X\n", id, 0x1200 + id, kWriteAddress,
              word[0] | word[1] << 8);
     } else {
       printf("  ID %3d word write and read failed, status %s\n", id, status_text(status));
     }
   }
 
-  if (count > 0) {
+  if (o.write && count > 0) {
     /* One packet for every servo found: address, bytes per servo (its ID and
      * two data bytes), servo count, then each servo's part. */
     uint8_t payload[3 + 3 * 255];
     int length = 3;
-    payload[0] = kUserArea;
+    payload[0] = kWriteAddress;
     payload[1] = 3;
     payload[2] = (uint8_t)count;
     for (i = 0; i < count && length + 3 <= 180; ++i) {
@@ -75,8 +104,8 @@ int main(int argc, char** argv) {
       printf("Synchronised write to %d servo(s) sent; reading back:\n", i);
       for (i = 0; i < payload[2]; ++i) {
         uint8_t value = 0;
-        if (RS_ReadByteData(port, found[i], kUserArea, &value, kBudgetMs, &status)) {
-          printf("  ID %3d holds 0x%02X at 0x%02X\n", found[i], value, kUserArea);
+        if (RS_ReadByteData(port, found[i], kWriteAddress, &value, kBudgetMs, &status)) {
+          printf("  ID %3d holds 0x%02X at 0x%02X\n", found[i], value, kWriteAddress);
         }
       }
     } else {

@@ -19,7 +19,10 @@ namespace ServoBus
         public const string Library = "kovent";
 
         // Port operations. A COM port above COM9 is opened as @"\\.\COM10".
-        [DllImport(Library)]
+        // After a null result, Marshal.GetLastWin32Error() is the OS error of
+        // the step that failed (GetLastError() on Windows, errno elsewhere);
+        // OpenFailure.Describe puts it in words.
+        [DllImport(Library, SetLastError = true)]
         public static extern IntPtr RS_OpenPort([MarshalAs(UnmanagedType.LPStr)] string name, int baudRate);
 
         [DllImport(Library)]

@@ -1,10 +1,11 @@
 // A first look at a servo bus from C#: which servos answer, the word each
 // holds at address 42, and a read from the broadcast ID, which is refused.
 //
-//   mcs -out:ServoExample.exe Program.cs Kovent.cs Dunmere.cs StatusFlag.cs
+//   mcs -out:ServoExample.exe Program.cs Kovent.cs Dunmere.cs OpenFailure.cs StatusFlag.cs
 //   mono ServoExample.exe rs /dev/ttyUSB0 [BAUD]     (Linux: libkovent.so)
 //   ServoExample.exe b3m COM3 [BAUD]                 (Windows: dunmere.dll)
 using System;
+using System.Runtime.InteropServices;
 
 namespace ServoBus
 {
@@ -20,7 +21,7 @@ namespace ServoBus
             IntPtr port = Kovent.RS_OpenPort(name, baud);
             if (port == IntPtr.Zero)
             {
-                Console.Error.WriteLine("cannot open " + name);
+                Console.Error.WriteLine(OpenFailure.Describe(name, baud, Marshal.GetLastWin32Error()));
                 return 1;
             }
             ushort status = 0;
@@ -50,7 +51,7 @@ namespace ServoBus
             IntPtr port = Dunmere.B3M_OpenPort(name, baud);
             if (port == IntPtr.Zero)
             {
-                Console.Error.WriteLine("cannot open " + name);
+                Console.Error.WriteLine(OpenFailure.Describe(name, baud, Marshal.GetLastWin32Error()));
                 return 1;
             }
             ushort status = 0;

@@ -1,7 +1,9 @@
 // The servo-sim command as a script uses it: start it, read the device from
-// its first line, talk to a servo through the link, stop it with SIGTERM.
+// its first line, talk to a servo through the link, stop it with SIGTERM; and
+// what it prints and how it exits when it starts no bus.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -12,6 +14,7 @@
 #include <climits>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "bus_rig.h"
 
@@ -24,6 +27,60 @@ std::string first_line(int fd, int ms) {
   char c = 0;
   while (poll(&p, 1, ms) == 1 && read(fd, &c, 1) == 1 && c != '\n') line += c;
   return line;
+}
+
+struct Finished {
+  int exit_code = -1;
+  std::string out, err;
+};
+
+// Runs the program to its end with these arguments and standard input empty.
+Finished run(std::vector<const char*> args) {
+  args.insert(args.begin(), SERVO_SIM_PATH);
+  args.push_back(nullptr);
+  int out[2], err[2];
+  if (pipe(out) != 0 || pipe(err) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, SERVO_SIM_PATH, &actions, nullptr,
+                                  const_cast<char**>(args.data()), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  close(err[1]);
+  Finished result;
+  if (spawned == 0) {
+    // Help is the longest output, a few kilobytes: it fits in the pipes, so
+    // the program never blocks on them before it exits.
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+    char buf[4096];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) result.out.append(buf, n);
+    for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;) result.err.append(buf, n);
+  }
+  close(out[0]);
+  close(err[0]);
+  return result;
+}
+
+TEST(SimCommand, AnswersWithoutABusAndExitsAsScriptsExpect) {
+  const Finished version = run({"--version"});
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_EQ(version.out, "servo-sim " SERVO_SIM_VERSION "\n");
+
+  const Finished help = run({"--help"});
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_EQ(help.out.rfind("Usage: servo-sim --protocol rs|b3m", 0), 0u) << help.out;
+  EXPECT_NE(help.out.find("--version"), std::string::npos);
+
+  const Finished wrong = run({"--protocol", "rs", "--id", "1", "--wobble"});
+  EXPECT_EQ(wrong.exit_code, 2);
+  EXPECT_EQ(wrong.out, "");
+  EXPECT_EQ(wrong.err, "servo-sim: unknown argument \"--wobble\"\nTry 'servo-sim --help'.\n");
 }
 
 TEST(SimCommand, ServesUntilTerminated) {

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string_view>
 
+#include <CLI/CLI.hpp>
+
 namespace servo_sim::tool {
 
 const char kUsage[] =
@@ -36,6 +38,7 @@ device a host opens; the servos answer until SIGINT, SIGTERM or SIGHUP.
   --baud RATE           accepted and ignored: a pseudo-terminal has no speed
   --verbose             print every packet and reply on standard error
   --help                this text
+  --version             the program's version
 
 Numbers are decimal or 0x-prefixed hex. Example:
   servo-sim --protocol rs --id 1 --id 2 --memory 1:42=0x34,0x12 \
@@ -148,63 +151,78 @@ MemoryPreset memory_preset(std::string_view text) {
   return preset;
 }
 
-Options parse(int argc, const char* const* argv) {
-  Options options;
-  std::optional<Protocol> protocol;
-  std::vector<std::string_view> fault_texts;
-  std::vector<std::string_view> memory_texts;
-
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    std::optional<std::string_view> inline_value;
-    if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
-      inline_value = arg.substr(eq + 1);
-      arg = arg.substr(0, eq);
-    }
-    const auto value = [&]() -> std::string_view {
-      if (inline_value) return *inline_value;
-      if (i + 1 >= argc) throw Error{std::string(arg) + " wants a value"};
-      return argv[++i];
-    };
-    const auto flag = [&](bool& target) {
-      if (inline_value) throw Error{std::string(arg) + " takes no value"};
-      target = true;
-    };
-
-    if (arg == "--help" || arg == "-h") {
-      flag(options.help);
-      return options;
-    } else if (arg == "--protocol") {
-      const std::string_view name = value();
-      if (name == "rs") {
-        protocol = Protocol::kRs;
-      } else if (name == "b3m") {
-        protocol = Protocol::kB3m;
-      } else {
-        throw Error{"--protocol is rs or b3m, not \"" + std::string(name) + "\""};
-      }
-    } else if (arg == "--id") {
-      const std::uint8_t id = servo_id(value());
-      if (std::find(options.ids.begin(), options.ids.end(), id) == options.ids.end()) {
-        options.ids.push_back(id);
-      }
-    } else if (arg == "--fault") {
-      fault_texts.push_back(value());
-    } else if (arg == "--memory") {
-      memory_texts.push_back(value());
-    } else if (arg == "--link") {
-      options.link = value();
-      if (options.link.empty()) throw Error{"--link wants a path"};
-    } else if (arg == "--baud") {
-      if (!number(value(), 0xFFFFFFFF)) throw Error{"--baud wants a number"};
-    } else if (arg == "--until-eof") {
-      flag(options.until_eof);
-    } else if (arg == "--verbose") {
-      flag(options.verbose);
-    } else {
-      throw Error{"unknown argument \"" + std::string(argv[i]) + "\""};
+// CLI11's own wording for a value left out or given to a flag, in the words
+// this program has always used; anything else in CLI11's words.
+std::string mistake(const CLI::App& app, const CLI::ParseError& error) {
+  std::string what = error.what();
+  for (const CLI::Option* option : app.get_options()) {
+    const std::string name = option->get_name();
+    if (name.empty()) continue;
+    if (what.starts_with(name + ":") && what.ends_with(" missing")) return name + " wants a value";
+    if (what == name.substr(2) + " was given a disallowed flag override") {
+      return name + " takes no value";
     }
   }
+  return what;
+}
+
+Options parse(int argc, const char* const* argv) {
+  Options options;
+  std::string protocol_name, baud;
+  std::vector<std::string> id_texts, fault_texts, memory_texts;
+
+  // CLI11 takes the words apart (--name VALUE and --name=VALUE, repeats, flags);
+  // what the values mean is read below, so every message names the servo
+  // or byte that is wrong. The usage text is our own, and so is --help.
+  CLI::App app("servo-sim", "servo-sim");
+  app.set_help_flag();
+  app.allow_extras();
+  const auto flag = [&](const char* name, bool& target) {
+    app.add_flag(name, target)->disable_flag_override();
+  };
+  const auto repeated = [&](const char* name, std::vector<std::string>& texts) {
+    app.add_option(name, texts)->take_all()->expected(1)->allow_extra_args(false);
+  };
+  flag("-h,--help", options.help);
+  flag("--version", options.version);
+  flag("--until-eof", options.until_eof);
+  flag("--verbose", options.verbose);
+  app.add_option("--protocol", protocol_name)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  app.add_option("--link", options.link)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  app.add_option("--baud", baud)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  repeated("--id", id_texts);
+  repeated("--fault", fault_texts);
+  repeated("--memory", memory_texts);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    throw Error{mistake(app, e)};
+  }
+  if (options.help || options.version) return options;
+  if (const auto extras = app.remaining(); !extras.empty()) {
+    throw Error{"unknown argument \"" + extras.front() + "\""};
+  }
+
+  std::optional<Protocol> protocol;
+  if (app.count("--protocol") != 0) {
+    if (protocol_name == "rs") {
+      protocol = Protocol::kRs;
+    } else if (protocol_name == "b3m") {
+      protocol = Protocol::kB3m;
+    } else {
+      throw Error{"--protocol is rs or b3m, not \"" + protocol_name + "\""};
+    }
+  }
+  for (const std::string& text : id_texts) {
+    const std::uint8_t id = servo_id(text);
+    if (std::find(options.ids.begin(), options.ids.end(), id) == options.ids.end()) {
+      options.ids.push_back(id);
+    }
+  }
+  if (app.count("--link") != 0 && options.link.empty()) throw Error{"--link wants a path"};
+  if (app.count("--baud") != 0 && !number(baud, 0xFFFFFFFF)) throw Error{"--baud wants a number"};
 
   if (!protocol) throw Error{"--protocol rs|b3m is required"};
   options.protocol = *protocol;

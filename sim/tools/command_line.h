@@ -19,6 +19,7 @@ struct MemoryPreset {
 
 struct Options {
   bool help = false;
+  bool version = false;
   Protocol protocol = Protocol::kRs;
   std::vector<std::uint8_t> ids;
   std::map<std::uint8_t, Fault> faults;

@@ -100,6 +100,10 @@ int main(int argc, char** argv) {
       std::fputs(servo_sim::tool::kUsage, stdout);
       return 0;
     }
+    if (options.version) {
+      std::printf("servo-sim %s\n", SERVO_SIM_VERSION);
+      return 0;
+    }
     return run(options);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "servo-sim: %s\n", e.what());

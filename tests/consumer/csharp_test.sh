@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the C# example (examples/csharp) with mono's compiler and runs it on a
-# virtual bus for each protocol, through the Linux libraries. Skipped (exit 77)
-# where mono is not installed.
+# virtual bus for each protocol, through the Linux libraries; and checks that an
+# open that fails is told in words, from the OS error the library left.
+# Skipped (exit 77) where mono is not installed.
 #
 #   csharp_test.sh EXAMPLE_DIR WORK SERVO_SIM LIBRARY_PATH PROTOCOL...
 set -euo pipefail
@@ -20,14 +21,28 @@ mkdir -p "$work"
 mcs -warnaserror -out:"$work/ServoExample.exe" "$example"/*.cs
 
 sim_pid=
+holder_pid=
 stop_sim() {
-  if [ -n "$sim_pid" ]; then
-    kill "$sim_pid" 2>/dev/null || true
-    wait "$sim_pid" 2>/dev/null || true
-    sim_pid=
-  fi
+  for pid in "$holder_pid" "$sim_pid"; do
+    if [ -n "$pid" ]; then
+      kill "$pid" 2>/dev/null || true
+      wait "$pid" 2>/dev/null || true
+    fi
+  done
+  sim_pid= holder_pid=
 }
 trap stop_sim EXIT
+
+# expect_open_failure PROTOCOL DEVICE REASON: the example exits 1 and names
+# the device and the reason.
+expect_open_failure() {
+  local status=0
+  LD_LIBRARY_PATH=$library_path mono "$work/ServoExample.exe" "$1" "$2" \
+    >"$work/open.out" 2>"$work/open.err" || status=$?
+  cat "$work/open.err"
+  [ "$status" = 1 ] || { echo "opening $2 exited $status, not 1"; exit 1; }
+  grep -qF "cannot open $2: $3" "$work/open.err" || { echo "missing: cannot open $2: $3"; exit 1; }
+}
 
 for protocol in "$@"; do
   echo "== $protocol"
@@ -41,6 +56,20 @@ for protocol in "$@"; do
   device=$(head -n 1 "$work/$protocol-sim.out")
   [ -n "$device" ] || { echo "servo-sim named no device"; exit 1; }
 
+  # Another process holds the device: the open says it is in use.
+  if command -v flock >/dev/null; then
+    # One process that holds the lock itself, so that killing it frees it.
+    (exec 9<"$device" && flock -x 9 && echo held && exec sleep 60) >"$work/holder.out" &
+    holder_pid=$!
+    for _ in $(seq 100); do
+      [ -s "$work/holder.out" ] && break
+      sleep 0.05
+    done
+    expect_open_failure "$protocol" "$device" "in use"
+    kill "$holder_pid" && wait "$holder_pid" 2>/dev/null || true
+    holder_pid=
+  fi
+
   LD_LIBRARY_PATH=$library_path mono "$work/ServoExample.exe" "$protocol" "$device" |
     tee "$work/$protocol.out"
   stop_sim
@@ -51,4 +80,10 @@ for protocol in "$@"; do
     "a read from the broadcast ID is refused: BroadcastRead, servo status 0x00"; do
     grep -qF "$expected" "$work/$protocol.out" || { echo "missing: $expected"; exit 1; }
   done
+done
+
+for protocol in "$@"; do
+  echo "== $protocol: opens that fail"
+  expect_open_failure "$protocol" /nonexistent "no such device"
+  expect_open_failure "$protocol" /dev/null "not a serial device"
 done
