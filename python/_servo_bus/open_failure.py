@@ -133,17 +133,23 @@ def _permission_hint(device: str) -> str:
         group = grp.getgrgid(st.st_gid).gr_name
     except KeyError:
         group = str(st.st_gid)
-    if st.st_gid != os.getegid() and st.st_gid not in os.getgroups():
-        return (": it belongs to the group %s, and you are not in the %s group. Run "
-                "`sudo usermod -aG %s $USER`, then log out and in again" % (group, group, group))
     try:
         owner = pwd.getpwuid(st.st_uid).pw_name
     except KeyError:
         owner = str(st.st_uid)
     mode = st.st_mode & 0o7777
+    # Joining a group helps only where the group may read and write the
+    # device, and never where that group is root's.
     if mode & 0o060 != 0o060:
-        return (": you are in its group %s, but its mode %04o lets the group neither read nor "
-                "write it (owner %s)" % (group, mode, owner))
+        return (": its mode %04o lets only its owner %s use it, so joining its group %s would not "
+                "help; ask whoever runs this machine for a udev rule that gives it to a group "
+                "such as dialout with mode 0660" % (mode, owner, group))
+    if st.st_gid == 0:
+        return (": it belongs to the group root, which no user should be put in; ask whoever "
+                "runs this machine for a udev rule that gives it to a group such as dialout")
+    if st.st_gid != os.getegid() and st.st_gid not in os.getgroups():
+        return (": it belongs to the group %s, and you are not in the %s group. Run "
+                "`sudo usermod -aG %s $USER`, then log out and in again" % (group, group, group))
     return " (owner %s, group %s, mode %04o)" % (owner, group, mode)
 
 

@@ -66,7 +66,8 @@ def _group_not_held():
 
 def test_permission_denied_names_the_group_and_the_command(tmp_path):
     device = tmp_path / "ttyFAKE"
-    device.touch(mode=0o600)
+    device.touch()
+    os.chmod(device, 0o660)
     gid = _group_not_held()
     try:
         os.chown(device, -1, gid)
@@ -80,9 +81,13 @@ def test_permission_denied_names_the_group_and_the_command(tmp_path):
     assert ("permission denied: it belongs to the group %s, and you are not in the %s group. "
             "Run `sudo usermod -aG %s $USER`, then log out and in again." % (name, name, name)
             ) in text
-    os.chown(device, -1, os.getegid())
-    text = open_failure.describe(str(device), 115200, errno.EACCES, system="Linux")
-    assert "you are in its group" in text and "mode 0600" in text
+    # No group worth joining: one that may not use the device, or root's.
+    for gid, mode, says in ((os.getegid(), 0o600, "its mode 0600 lets only its owner"),
+                            (0, 0o660, "the group root, which no user should be put in")):
+        os.chown(device, -1, gid)
+        os.chmod(device, mode)
+        text = open_failure.describe(str(device), 115200, errno.EACCES, system="Linux")
+        assert says in text and "udev rule" in text and "usermod" not in text, text
     text = open_failure.describe("/nonexistent/tty", 115200, errno.EACCES, system="Linux")
     assert "`sudo usermod -aG dialout $USER`" in text
 

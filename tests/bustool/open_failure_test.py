@@ -5,6 +5,7 @@ text and in JSON, with the same status members as a failed request.
 """
 
 import argparse
+import grp
 import json
 import os
 import shutil
@@ -78,13 +79,21 @@ class OpenFailureTest(unittest.TestCase):
     @unittest.skipUnless(os.geteuid() == 0 and shutil.which("runuser"),
                          "needs root, to run the tool as the user nobody")
     def test_permission_denied_says_what_to_do(self):
-        with PseudoTerminal() as pty:
-            os.chmod(pty.device, 0o600)
-            report, stderr = self.ping(pty.device, "runuser", "-u", "nobody", "--")
-        self.assert_port_failure(report, "permission_denied")
-        self.assertIn(f"cannot open {pty.device}: permission denied", stderr)
-        # The hint: which group to join, and how.
-        self.assertIn("usermod -aG", stderr)
+        # As a serial adapter's node is, group dialout with read and write for
+        # it: the hint is the command that joins it. With mode 0600 joining
+        # would not help, and the hint says so instead.
+        cases = [(0o660, "`sudo usermod -aG dialout $USER`"),
+                 (0o600, "lets only its owner root use it")]
+        for mode, hint in cases:
+            with self.subTest(mode=oct(mode)), PseudoTerminal() as pty:
+                os.chown(pty.device, 0, grp.getgrnam("dialout").gr_gid)
+                os.chmod(pty.device, mode)
+                report, stderr = self.ping(pty.device, "runuser", "-u", "nobody", "--")
+                self.assert_port_failure(report, "permission_denied")
+                self.assertIn(f"cannot open {pty.device}: permission denied", stderr)
+                self.assertIn(hint, stderr)
+                if mode == 0o600:
+                    self.assertNotIn("usermod", stderr)
 
     def test_device_held_by_another_process_names_it(self):
         with PseudoTerminal() as pty:

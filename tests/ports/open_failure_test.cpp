@@ -121,6 +121,8 @@ TEST_F(PermissionDenied, NotInTheGroupSaysWhichAndTheCommand) {
     if (!holds(g)) gid = g;
   }
   if (chown(path_.c_str(), static_cast<uid_t>(-1), gid) != 0) GTEST_SKIP() << "cannot chown";
+  // As a serial adapter's node is: read and write for its group.
+  ASSERT_EQ(chmod(path_.c_str(), 0660), 0);
   const group* g = getgrgid(gid);
   const std::string name = g ? g->gr_name : std::to_string(gid);
   const std::string text = describe(path_, EACCES);
@@ -131,11 +133,26 @@ TEST_F(PermissionDenied, NotInTheGroupSaysWhichAndTheCommand) {
       << text;
 }
 
-TEST_F(PermissionDenied, InTheGroupSaysTheMode) {
-  ASSERT_EQ(chown(path_.c_str(), static_cast<uid_t>(-1), getegid()), 0);
-  const std::string text = describe(path_, EACCES);
-  EXPECT_NE(text.find("you are in its group"), std::string::npos) << text;
-  EXPECT_NE(text.find("0600"), std::string::npos) << text;
+// Where the group may not read and write the device, or the group is root's,
+// joining it is no answer: no usermod line is offered.
+TEST_F(PermissionDenied, NoGroupToJoinOffersNoUsermod) {
+  struct Case {
+    gid_t gid;
+    mode_t mode;
+    const char* says;
+  };
+  const Case cases[] = {
+      {getegid(), 0600, "its mode 0600 lets only its owner"},
+      {0, 0660, "it belongs to the group root, which no user should be put in"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(chown(path_.c_str(), static_cast<uid_t>(-1), c.gid), 0);
+    ASSERT_EQ(chmod(path_.c_str(), c.mode), 0);
+    const std::string text = describe(path_, EACCES);
+    EXPECT_NE(text.find(c.says), std::string::npos) << text;
+    EXPECT_NE(text.find("udev rule"), std::string::npos) << text;
+    EXPECT_EQ(text.find("usermod"), std::string::npos) << text;
+  }
 }
 
 TEST_F(PermissionDenied, UnknownDeviceNamesDialout) {

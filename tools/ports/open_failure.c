@@ -180,13 +180,6 @@ static void add_permission_hint(struct text* t, const char* device) {
   } else {
     snprintf(group_name, sizeof group_name, "%u", (unsigned)st.st_gid);
   }
-  if (!holds_group(st.st_gid)) {
-    add(t,
-        ": it belongs to the group %s, and you are not in the %s group. Run "
-        "`sudo usermod -aG %s $USER`, then log out and in again",
-        group_name, group_name, group_name);
-    return;
-  }
   struct passwd p;
   struct passwd* owner = NULL;
   char owner_name[64];
@@ -196,14 +189,31 @@ static void add_permission_hint(struct text* t, const char* device) {
     snprintf(owner_name, sizeof owner_name, "%u", (unsigned)st.st_uid);
   }
   const unsigned mode = (unsigned)(st.st_mode & 07777);
+  // Joining a group helps only where the group may read and write the device,
+  // and never where that group is root's: that advice would hand out far
+  // more than a serial port.
   if ((mode & 060) != 060) {
     add(t,
-        ": you are in its group %s, but its mode %04o lets the group neither read nor write it "
-        "(owner %s)",
-        group_name, mode, owner_name);
-  } else {
-    add(t, " (owner %s, group %s, mode %04o)", owner_name, group_name, mode);
+        ": its mode %04o lets only its owner %s use it, so joining its group %s would not help; "
+        "ask whoever runs this machine for a udev rule that gives it to a group such as dialout "
+        "with mode 0660",
+        mode, owner_name, group_name);
+    return;
   }
+  if (st.st_gid == 0) {
+    add(t,
+        ": it belongs to the group root, which no user should be put in; ask whoever runs this "
+        "machine for a udev rule that gives it to a group such as dialout");
+    return;
+  }
+  if (!holds_group(st.st_gid)) {
+    add(t,
+        ": it belongs to the group %s, and you are not in the %s group. Run "
+        "`sudo usermod -aG %s $USER`, then log out and in again",
+        group_name, group_name, group_name);
+    return;
+  }
+  add(t, " (owner %s, group %s, mode %04o)", owner_name, group_name, mode);
 }
 
 static void add_busy_hint(struct text* t, const char* device) {
