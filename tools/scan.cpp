@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -134,11 +135,13 @@ std::string progress_text(std::uint8_t id, std::size_t number, std::size_t count
   return text;
 }
 
-// "2 servos found, 1 ID answered wrongly"
-std::string summary_text(std::size_t found, std::size_t wrong) {
+// "2 servos found, 1 ID answered wrongly, 252 silent"; a scan the port cut
+// short did not hear the rest, so it counts no silence.
+std::string summary_text(std::size_t found, std::size_t wrong, std::optional<std::size_t> silent) {
   std::string text = found == 0 ? "no servo found" : plural(found, "servo", "servos") + " found";
   text += wrong == 0 ? ", no ID answered wrongly"
                      : ", " + plural(wrong, "ID", "IDs") + " answered wrongly";
+  if (silent) text += ", " + std::to_string(*silent) + " silent";
   return text;
 }
 
@@ -195,6 +198,10 @@ int run_scan(const Options& options, const BusProtocol& protocol, ComPort* port)
 
   const std::size_t found = count(&IdRecord::found);
   const std::size_t wrong = count(&IdRecord::wrong);
+  std::vector<std::uint8_t> silent;
+  for (const IdRecord& record : records) {
+    if (record.answers.empty()) silent.push_back(record.id);
+  }
   const bool ok = found != 0 && port_failure.empty();
   if (options.json) {
     Json json = report_header(options, protocol);
@@ -209,7 +216,12 @@ int run_scan(const Options& options, const BusProtocol& protocol, ComPort* port)
     }
     json["servos_found"] = found;
     json["ids_answered_wrongly"] = wrong;
-    if (!port_failure.empty()) json["error"] = port_failure;
+    if (port_failure.empty()) {
+      json["silent"] = silent;
+      json["ids_silent"] = silent.size();
+    } else {
+      json["error"] = port_failure;
+    }
     print_json(std::move(json), ok);
   } else {
     if (!print_as_found) {
@@ -217,7 +229,8 @@ int run_scan(const Options& options, const BusProtocol& protocol, ComPort* port)
         if (!record.answers.empty()) print_line(record_text(record));
       }
     }
-    print_line(summary_text(found, wrong));
+    print_line(summary_text(found, wrong,
+                            port_failure.empty() ? std::optional(silent.size()) : std::nullopt));
   }
   return ok ? kSuccess : kNoAnswer;
 }

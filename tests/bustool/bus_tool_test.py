@@ -71,6 +71,8 @@ class BusToolTest(unittest.TestCase):
         self.assertEqual(wrong[11]["reply_id"], 12)
         self.assertEqual(wrong[13]["received"], 4)
         self.assertEqual((report["servos_found"], report["ids_answered_wrongly"]), (3, 4))
+        silent = [servo for servo in ids if ANSWERS[servo][0] == "silent"]
+        self.assertEqual((report["silent"], report["ids_silent"]), (silent, len(silent)))
 
     def test_scan_in_text_names_each_wrong_answer(self):
         done = self.run_tool("scan", "--ids", "1,9,11,13,14,15")
@@ -83,7 +85,7 @@ class BusToolTest(unittest.TestCase):
                                               r"ID 13 answered wrongly .*cut short after 4 bytes",
                                               r"ID 14 answered wrongly .*garbled"]):
             self.assertRegex(line, pattern)
-        self.assertEqual(lines[5:], ["1 servo found, 4 IDs answered wrongly"])
+        self.assertEqual(lines[5:], ["1 servo found, 4 IDs answered wrongly, 1 silent"])
         self.assertNotIn("ID 15", done.stdout)
 
     def test_scan_in_text_shows_progress_on_stderr_only(self):
@@ -92,7 +94,7 @@ class BusToolTest(unittest.TestCase):
         baud = DEFAULT_BAUD[ARGS.protocol]
         self.assertEqual(done.stdout.splitlines(),
                          [f"ID 1 at {baud} baud", f"ID 3 at {baud} baud",
-                          "2 servos found, no ID answered wrongly"])
+                          "2 servos found, no ID answered wrongly, 1 silent"])
         # Not a terminal: one note a rate, no carriage-return updates.
         self.assertIn("scanning 3 IDs", done.stderr)
         self.assertNotIn("\r", done.stderr)
@@ -113,12 +115,13 @@ class BusToolTest(unittest.TestCase):
         self.assertEqual(done.stdout.splitlines()[0], "ID 1 at 9600 and 115200 baud")
         self.assertRegex(done.stdout.splitlines()[1],
                          r"^ID 9 answered wrongly at 9600 and 115200 baud: bad checksum")
-        self.assertEqual(done.stdout.splitlines()[2:], ["1 servo found, 1 ID answered wrongly"])
+        self.assertEqual(done.stdout.splitlines()[2:], ["1 servo found, 1 ID answered wrongly, 0 silent"])
 
     def test_scan_where_nothing_answers_exits_1(self):
         report = self.run_json("scan", "--ids", "20-22", exit_status=1)
         self.assertFalse(report["ok"])
         self.assertEqual((report["found"], report["wrong"]), ([], []))
+        self.assertEqual(report["silent"], [20, 21, 22])
 
     def test_timeout_is_the_servos_allowance_and_the_line_time_is_added(self):
         budgets = [self.run_json("ping", "--id", "1", "--baud", baud, "--timeout", "20")
