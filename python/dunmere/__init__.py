@@ -61,7 +61,7 @@ class Port(_Port):
     (address plus length at most 247); ``send`` payloads 0 to 250;
     ``sync_write`` 250 bytes of packet payload in all.
 
-    """ + _Port.__doc__.split("\n", 2)[2]
+    """ + (_Port.__doc__ or "\n\n").split("\n", 2)[2].lstrip()  # None under -OO
 
     _kind = _KIND
     _read_lengths = (0, 247)

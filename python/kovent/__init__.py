@@ -61,7 +61,7 @@ class Port(_Port):
     holds), ``send`` payloads 3 to 180, ``sync_write`` 180 bytes of packet
     payload in all.
 
-    """ + _Port.__doc__.split("\n", 2)[2]
+    """ + (_Port.__doc__ or "\n\n").split("\n", 2)[2].lstrip()  # None under -OO
 
     _kind = _KIND
     _read_lengths = (1, 180)
