@@ -4,16 +4,13 @@ it finds its own library with no environment variable."""
 
 import os
 import re
-import subprocess
 import zipfile
 from pathlib import Path
 
 import pytest
 
-from conftest import PIP_PYTHON
+from conftest import VERSION, run_in, wheel_path
 
-WHEEL_DIR = os.environ.get("SERVO_WHEEL_DIR")
-VERSION = "1.0.0"
 
 # platform tag: {file inside the wheel: what its header must say}
 WHEELS = {
@@ -23,14 +20,6 @@ WHEELS = {
 }
 MODULES = ("kovent/__init__.py", "dunmere/__init__.py", "_servo_bus/__init__.py",
            "_servo_bus/library.py", "_servo_bus/port.py", "_servo_bus/status.py")
-
-
-def wheel_path(platform):
-    if not WHEEL_DIR:
-        pytest.skip("SERVO_WHEEL_DIR names no folder of wheels (the dist build writes them)")
-    path = Path(WHEEL_DIR) / ("servo_bus-%s-py3-none-%s.whl" % (VERSION, platform))
-    assert path.is_file(), "no wheel %s" % path
-    return path
 
 
 def machine(data):
@@ -64,31 +53,6 @@ def test_wheel_carries_its_platforms_libraries_and_is_tagged_for_it(platform):
     assert re.findall(r"^Tag: (.*)$", tags, re.M) == ["py3-none-%s" % platform]
     assert "Root-Is-Purelib: true" in tags
     assert "Requires-Python: >=3.8" in metadata
-
-
-@pytest.fixture(scope="module")
-def venv(tmp_path_factory):
-    """A fresh virtual environment (no system site packages) with the Linux
-    wheel installed, offline."""
-    wheel = wheel_path("linux_x86_64")
-    folder = tmp_path_factory.mktemp("venv") / "venv"
-    made = subprocess.run([PIP_PYTHON, "-m", "venv", str(folder)], capture_output=True, text=True)
-    if made.returncode:
-        pytest.skip("no venv for %s (Debian: python3-venv): %s" % (PIP_PYTHON, made.stderr))
-    done = subprocess.run(
-        [str(folder / "bin" / "pip"), "install", "--no-index", "--disable-pip-version-check",
-         "--no-cache-dir", str(wheel)], capture_output=True, text=True)
-    assert done.returncode == 0, done.stdout + done.stderr
-    return folder
-
-
-def run_in(venv, code, cwd):
-    # Nothing that could point at a library: the wheel's own must be found.
-    env = {key: value for key, value in os.environ.items()
-           if key not in ("KOVENT_LIBRARY", "DUNMERE_LIBRARY", "LD_LIBRARY_PATH", "PYTHONPATH",
-                          "PYTHONHOME")}
-    return subprocess.run([str(venv / "bin" / "python"), "-c", code], cwd=str(cwd), env=env,
-                          capture_output=True, text=True, timeout=60)
 
 
 @pytest.mark.parametrize("protocol, module", [("rs", "kovent"), ("b3m", "dunmere")])
