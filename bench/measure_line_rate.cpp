@@ -43,7 +43,7 @@ speed_t speed_of(int baud) {
 double rate_of(long count, const std::function<long(long)>& run, long* failures) {
   const double start = wall_us();
   *failures += count - run(count);
-  return count / (wall_us() - start) * 1e6;
+  return static_cast<double>(count) / (wall_us() - start) * 1e6;
 }
 
 long library_reads(const Protocol& p, const char* device, int baud, long count) {

@@ -32,7 +32,7 @@ TEST(SimTimedLine, ReplyTakesItsLineTimeAndComesByteByByte) {
   // 8 request bytes and 48 reply bytes at 9600 baud: 58 ms on the line.
   const Bytes request = rs_read(40);
   constexpr std::size_t kReplyBytes = 48;
-  const double line_ms = (request.size() + kReplyBytes) * 10 * 1000.0 / 9600;
+  const double line_ms = static_cast<double>(request.size() + kReplyBytes) * 10 * 1000.0 / 9600;
 
   const auto start = Clock::now();
   rig.host->send(request);

@@ -70,8 +70,8 @@ TEST_F(TimedLine, AReadTakesTheLineTimeOfItsBytesAndLittleMore) {
       ASSERT_TRUE(kLibrary.change_baud_rate(port_, c.rate));
     }
     bus_.set_memory(1, 0, pattern(1, 100));
-    const double line_ms =
-        read_bytes_on_line(100) * 10 * 1000.0 / c.rate + 0.1 /* the servo's turnaround */;
+    const double line_ms = static_cast<double>(read_bytes_on_line(100)) * 10 * 1000.0 / c.rate +
+                           0.1 /* the servo's turnaround */;
     // The best of three, so that one stall of a loaded machine does not count.
     double best = 1e9;
     for (int i = 0; i < 3; ++i) best = std::min(best, timed_read(100));
