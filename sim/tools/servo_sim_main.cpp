@@ -64,6 +64,10 @@ int run(const Options& options) {
   for (std::uint8_t id : options.ids) bus.add_servo(id);
   for (const auto& preset : options.memory) bus.set_memory(preset.id, preset.address, preset.bytes);
   for (const auto& [id, fault] : options.faults) bus.set_fault(id, fault);
+  for (const auto& [id, rate] : options.rates) bus.set_rate(id, rate);
+  // After the memory, faults and rates: a clashing servo starts as a copy.
+  for (std::uint8_t id : options.clashes) bus.add_clash(id);
+  bus.set_line(options.line);
   if (options.verbose) bus.set_trace(print_bytes);
   try {
     bus.start(options.link);
