@@ -6,9 +6,10 @@ namespace {
 
 constexpr std::uint8_t kCommandHeader[] = {0xFA, 0xAF};
 constexpr std::uint8_t kReturnHeader[] = {0xFD, 0xDF};
-// Header, ID, flag (or the servo's flags), address, length, count: a packet
-// announces its size in the bytes up to here.
-constexpr std::size_t kSizeKnownAfter = 7;
+// A command announces its size in its length and count bytes, a return in its
+// length byte alone.
+constexpr std::size_t kCommandSizeKnownAfter = 7;
+constexpr std::size_t kReturnSizeKnownAfter = 6;
 // Headers, ID, flag, address, length, count and checksum.
 constexpr std::size_t kFrameBytes = 8;
 // A command carries at most 180 payload bytes.
@@ -29,7 +30,9 @@ Frame rs_frame(std::span<const std::uint8_t> bytes) {
   const std::uint8_t second = kind == PacketKind::kRsCommand ? kCommandHeader[1] : kReturnHeader[1];
   if (bytes.size() < 2) return {Frame::Verdict::kIncomplete, kind};
   if (bytes[1] != second) return {};
-  if (bytes.size() < kSizeKnownAfter) return {Frame::Verdict::kIncomplete, kind};
+  const std::size_t known_after =
+      kind == PacketKind::kRsCommand ? kCommandSizeKnownAfter : kReturnSizeKnownAfter;
+  if (bytes.size() < known_after) return {Frame::Verdict::kIncomplete, kind};
   std::size_t size;
   if (kind == PacketKind::kRsCommand) {
     // The payload is address, length and count, then `count` blocks of

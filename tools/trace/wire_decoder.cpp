@@ -1,5 +1,6 @@
 #include "wire_decoder.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "framing.h"
@@ -55,32 +56,32 @@ void WireDecoder::finish() {
 }
 
 void WireDecoder::drain(Direction direction, bool all) {
-  const std::vector<std::uint8_t>& bytes = pending(direction).bytes;
-  while (!bytes.empty()) {
-    const std::span<const std::uint8_t> view(bytes);
+  Pending& p = pending(direction);
+  for (;;) {
+    const auto view = std::span<const std::uint8_t>(p.bytes).subspan(p.stray);
+    if (view.empty()) {
+      // Stray bytes come out as one run, once something else follows them.
+      if (all && p.stray > 0) emit_outside(direction, p.stray);
+      return;
+    }
     const Frame frame = frame_of(protocol_, view);
-    if (frame.verdict == Frame::Verdict::kPacket) {
-      emit_packet(direction, frame.kind, frame.size, frame.size, true);
+    if (frame.verdict == Frame::Verdict::kNone) {
+      ++p.stray;
       continue;
     }
     if (frame.verdict == Frame::Verdict::kIncomplete) {
       if (!all) return;
       // The other side spoke, or the trace ended: this packet is over.
-      if (bytes.size() >= identified_after(protocol_)) {
-        emit_packet(direction, frame.kind, bytes.size(), frame.size, false);
-      } else {
-        emit_outside(direction, bytes.size());
+      if (view.size() < identified_after(protocol_)) {
+        p.stray = p.bytes.size();
+        continue;
       }
+      if (p.stray > 0) emit_outside(direction, p.stray);
+      emit_packet(direction, frame.kind, p.bytes.size(), frame.size, false);
       continue;
     }
-    // No packet begins here: the stray bytes run up to the next byte where
-    // one may.
-    std::size_t stray = 1;
-    while (stray < view.size() &&
-           frame_of(protocol_, view.subspan(stray)).verdict == Frame::Verdict::kNone) {
-      ++stray;
-    }
-    emit_outside(direction, stray);
+    if (p.stray > 0) emit_outside(direction, p.stray);
+    emit_packet(direction, frame.kind, frame.size, frame.size, true);
   }
 }
 
@@ -90,6 +91,7 @@ void WireDecoder::take_front(Direction direction, std::size_t count, Event& even
   event.direction = direction;
   event.bytes.assign(p.bytes.begin(), end);
   event.start_us = p.times.front();
+  p.stray -= std::min(p.stray, count);
   event.end_us = p.times[count - 1];
   p.bytes.erase(p.bytes.begin(), end);
   p.times.erase(p.times.begin(), p.times.begin() + static_cast<std::ptrdiff_t>(count));

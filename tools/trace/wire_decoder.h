@@ -11,6 +11,7 @@
 // is over, and comes out cut short.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -39,6 +40,8 @@ class WireDecoder {
   struct Pending {
     std::vector<std::uint8_t> bytes;
     std::vector<std::uint64_t> times;  // one per byte: when it was seen
+    // How many bytes at the front begin no packet.
+    std::size_t stray = 0;
   };
 
   Pending& pending(Direction direction);
