@@ -83,6 +83,7 @@ struct Bus::State {
   // while the bus thread is not running.
   mutable std::mutex lifecycle;
   Trace trace;
+  WireTap wire_tap;
   Line line_settings;
   std::optional<StopSignal> stop;
   std::optional<PseudoTerminal> line;
@@ -139,6 +140,9 @@ bool Bus::State::read_from_host() {
     std::uint8_t buf[512];
     const ssize_t n = read(line->master(), buf, sizeof buf);
     if (n > 0) {
+      if (wire_tap)
+        wire_tap(true, std::span(buf, static_cast<std::size_t>(n)),
+                 std::chrono::steady_clock::now());
       from_host(std::span(buf, static_cast<std::size_t>(n)), rate, now_ns());
       continue;
     }
@@ -228,6 +232,10 @@ void Bus::State::flush_host_buffer() {
     const ssize_t n =
         write(line->master(), host_buffer.data() + written, host_buffer.size() - written);
     if (n > 0) {
+      if (wire_tap) {
+        wire_tap(false, std::span(host_buffer).subspan(written, static_cast<std::size_t>(n)),
+                 std::chrono::steady_clock::now());
+      }
       written += static_cast<std::size_t>(n);
       continue;
     }
@@ -394,6 +402,12 @@ void Bus::set_trace(Trace trace) {
   std::lock_guard guard(state_->lifecycle);
   if (state_->thread.joinable()) throw std::logic_error("set_trace while the bus runs");
   state_->trace = std::move(trace);
+}
+
+void Bus::set_wire_tap(WireTap tap) {
+  std::lock_guard guard(state_->lifecycle);
+  if (state_->thread.joinable()) throw std::logic_error("set_wire_tap while the bus runs");
+  state_->wire_tap = std::move(tap);
 }
 
 void Bus::start(const std::string& link_path) {

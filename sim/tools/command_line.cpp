@@ -55,6 +55,10 @@ device a host opens; the servos answer until SIGINT, SIGTERM or SIGHUP.
   --baud RATE           accepted and ignored: the line runs at the rate the
                         host sets on the device
   --verbose             print every packet and reply on standard error
+  --trace               after the device's line, print every byte that crosses
+                        it as servo-tap does: one line per packet, decoded and
+                        timed, and bytes outside any packet
+  --trace-json          the same as one JSON object per line
   --help                this text
   --version             the program's version
 
@@ -207,6 +211,8 @@ Options parse(int argc, const char* const* argv) {
   flag("--version", options.version);
   flag("--until-eof", options.until_eof);
   flag("--verbose", options.verbose);
+  flag("--trace", options.trace);
+  flag("--trace-json", options.trace_json);
   flag("--instant", options.line.instant);
   flag("--echo", options.line.echo);
   app.add_option("--protocol", protocol_name)

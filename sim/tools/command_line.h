@@ -33,6 +33,8 @@ struct Options {
   std::string link;
   bool until_eof = false;
   bool verbose = false;
+  bool trace = false;
+  bool trace_json = false;
 };
 
 // The options, or the message that tells the user what is wrong.

@@ -14,6 +14,7 @@
 // anything but line time want; servo-sim times its line unless told not to.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -36,6 +37,13 @@ enum class Protocol { kRs, kB3m };
 // once its last byte is on the line (what the host read of it may differ, if
 // it collided). Garbage that never formed a packet is not reported.
 using Trace = std::function<void(bool from_host, std::span<const std::uint8_t> bytes)>;
+
+// Handed every chunk of bytes as it crosses the pseudo-terminal, on the bus's
+// thread: each chunk the bus read from the host and each it wrote towards the
+// host, with the time of that read or write. Unlike a Trace it sees every
+// byte as the host does, garbage, echo and collisions included.
+using WireTap = std::function<void(bool from_host, std::span<const std::uint8_t> bytes,
+                                   std::chrono::steady_clock::time_point at)>;
 
 class Bus {
  public:
@@ -83,8 +91,9 @@ class Bus {
   // for an unknown ID.
   std::uint64_t packets_received(std::uint8_t id) const;
 
-  // Both set before start().
+  // Each set before start().
   void set_trace(Trace trace);
+  void set_wire_tap(WireTap tap);
   void set_line(const Line& line);
   Line line() const;
 
