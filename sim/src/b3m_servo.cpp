@@ -45,7 +45,7 @@ std::optional<Reply> reply(std::uint8_t command, std::uint8_t id, const Servo& s
   out.insert(out.end(), data.begin(), data.end());
   out.push_back(sum_of(out));
   apply_checksum_fault(out, fault);
-  return send_as_faulted(std::move(out), fault);
+  return send_as_faulted(std::move(out), servo);
 }
 
 void read(std::uint8_t id, std::span<Servo* const> targets, std::span<const std::uint8_t> payload,
@@ -61,7 +61,7 @@ void read(std::uint8_t id, std::span<Servo* const> targets, std::span<const std:
 // data, then the address and the number of servos; every part has the same
 // length. Only a write to one servo by its own ID is answered.
 void write(std::uint8_t id, std::span<Servo* const> targets, std::span<const std::uint8_t> payload,
-           Servos& servos, std::vector<Reply>& replies) {
+           const Hearing& hearing, Servos& servos, std::vector<Reply>& replies) {
   if (payload.size() < 2) return;
   const std::uint8_t address = payload[payload.size() - 2];
   const std::size_t count = payload.back();
@@ -80,19 +80,20 @@ void write(std::uint8_t id, std::span<Servo* const> targets, std::span<const std
   }
   for (std::size_t i = 1; i < count; ++i) {
     const auto part = payload.subspan(data_length + (i - 1) * (data_length + 1), data_length + 1);
-    for (Servo* servo : addressed(servos, part[0])) servo->write(address, part.subspan(1));
+    for (Servo* servo : addressed(servos, part[0], hearing)) servo->write(address, part.subspan(1));
   }
 }
 
-void handle(std::span<const std::uint8_t> packet, Servos& servos, std::vector<Reply>& replies) {
+void handle(std::span<const std::uint8_t> packet, const Hearing& hearing, Servos& servos,
+            std::vector<Reply>& replies) {
   const std::uint8_t command = packet[1];
   const std::uint8_t id = packet[3];
   const auto payload = packet.subspan(4, packet.size() - kFrameBytes);
-  const std::vector<Servo*> targets = addressed(servos, id);
+  const std::vector<Servo*> targets = addressed(servos, id, hearing);
   // Other commands are heard but not understood by these servos: no effect,
   // no answer.
   if (command == kRead) read(id, targets, payload, replies);
-  if (command == kWrite) write(id, targets, payload, servos, replies);
+  if (command == kWrite) write(id, targets, payload, hearing, servos, replies);
 }
 
 }  // namespace

@@ -1,11 +1,18 @@
 // The bus: the servo table behind its lock, and the thread that reads what
-// hosts send on the pseudo-terminal and writes the servos' replies.
+// hosts send on the pseudo-terminal, schedules the servos' replies on the
+// line's clock and hands the host what its receiver reads, when it reads it.
 #include "servo_sim/bus.h"
 
 #include <poll.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -13,6 +20,8 @@
 
 #include "b3m_servo.h"
 #include "device_link.h"
+#include "host_rate.h"
+#include "host_uart.h"
 #include "packet_scan.h"
 #include "pseudo_terminal.h"
 #include "rs_servo.h"
@@ -23,15 +32,39 @@ namespace servo_sim {
 
 namespace {
 
-// A reply that cannot go out within this time finds nobody reading the line;
-// a servo's transmitter does not wait for a listener either.
-constexpr int kWriteWaitMs = 200;
 // While the line reports a hang-up, look again after this long.
 constexpr int kHangupRetryMs = 20;
+// Bytes the host has not taken in yet that the bus keeps for it; beyond
+// this, further bytes are lost, as a receiver that nobody reads overruns.
+constexpr std::size_t kHostBufferLimit = std::size_t{64} * 1024;
+// Two servos are never in step to the bit: a second servo with one ID starts
+// its reply this many of its bits after the first, a third twice as many.
+// Any offset short of a bit garbles every byte that has a one bit in it.
+constexpr double kClashSkewBits = 0.6;
+// Where the host's rate cannot be read, a timeless line still decodes
+// collisions at some rate; what they garble does not depend on which.
+constexpr double kFallbackRate = 115200;
+
+constexpr double kNsPerSecond = 1e9;
+constexpr double kNsPerMs = 1e6;
 
 const ProtocolRules& rules_for(Protocol protocol) {
   return protocol == Protocol::kRs ? rs::rules() : b3m::rules();
 }
+
+// When and at what rate one byte from the host was whole on the line.
+struct ByteIn {
+  double arrival_ns = 0;
+  std::uint32_t rate = 0;
+};
+
+// Replies of a timeless line that go out together: everything one request
+// earned after the same delay.
+struct Burst {
+  double due_ns = 0;
+  double host_bit_ns = 0;
+  std::vector<Transmission> transmissions;
+};
 
 }  // namespace
 
@@ -50,29 +83,67 @@ struct Bus::State {
   // while the bus thread is not running.
   mutable std::mutex lifecycle;
   Trace trace;
+  WireTap wire_tap;
+  Line line_settings;
   std::optional<StopSignal> stop;
   std::optional<PseudoTerminal> line;
   std::optional<DeviceLink> link;
   std::thread thread;
+
+  // The bus thread's own, reset at each start.
+  std::chrono::steady_clock::time_point epoch;
+  std::vector<std::uint8_t> pending;
+  std::vector<ByteIn> pending_times;
+  // When the host's transmitter is done with what it has sent so far.
+  double host_free_ns = 0;
+  // One bit at the host's rate, as last read.
+  double host_bit_ns = kNsPerSecond / kFallbackRate;
+  HostUart host_uart;
+  std::vector<Burst> bursts;
+  std::vector<std::uint8_t> host_buffer;
 
   Servo& servo(std::uint8_t id) {
     auto it = servos.find(id);
     if (it == servos.end()) throw std::out_of_range("no servo with ID " + std::to_string(id));
     return it->second;
   }
+  template <typename Change>
+  void for_each_with_id(std::uint8_t id, Change change) {
+    auto [first, last] = servos.equal_range(id);
+    if (first == last) throw std::out_of_range("no servo with ID " + std::to_string(id));
+    for (auto it = first; it != last; ++it) change(it->second);
+  }
+
+  double now_ns() const {
+    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - epoch)
+        .count();
+  }
 
   void answer();
   // False once stopped.
-  bool read_available(std::vector<std::uint8_t>& pending);
-  bool write_all(std::span<const std::uint8_t> bytes);
+  bool read_from_host();
+  // Every chunk the host sends passes here, at the time it was read.
+  void from_host(std::span<const std::uint8_t> chunk, std::uint32_t rate, double now);
+  void schedule(std::vector<Reply>& replies, double request_end_ns, std::uint32_t rate, double now);
+  // Every chunk the host receives passes here, when its receiver has it.
+  void to_host(std::span<const std::uint8_t> bytes);
+  void flush_host_buffer();
+  void deliver(double now);
+  std::optional<double> next_event() const;
+  void report_replies(std::span<const std::vector<std::uint8_t>> replies) const;
 };
 
-bool Bus::State::read_available(std::vector<std::uint8_t>& pending) {
+bool Bus::State::read_from_host() {
+  const std::uint32_t rate = host_rate(line->master());
+  if (rate > 0) host_bit_ns = kNsPerSecond / rate;
   for (;;) {
     std::uint8_t buf[512];
     const ssize_t n = read(line->master(), buf, sizeof buf);
     if (n > 0) {
-      pending.insert(pending.end(), buf, buf + n);
+      if (wire_tap)
+        wire_tap(true, std::span(buf, static_cast<std::size_t>(n)),
+                 std::chrono::steady_clock::now());
+      from_host(std::span(buf, static_cast<std::size_t>(n)), rate, now_ns());
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -82,50 +153,158 @@ bool Bus::State::read_available(std::vector<std::uint8_t>& pending) {
   }
 }
 
-bool Bus::State::write_all(std::span<const std::uint8_t> bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(line->master(), bytes.data(), bytes.size());
+void Bus::State::from_host(std::span<const std::uint8_t> chunk, std::uint32_t rate, double now) {
+  // The host's bytes were written at once, but go out on the line one after
+  // another behind whatever it sent before.
+  const bool timed = !line_settings.instant && rate > 0;
+  const double byte_ns = timed ? 10.0 * kNsPerSecond / rate : 0.0;
+  const double line_start = timed ? std::max(now, host_free_ns) : now;
+  for (std::size_t i = 0; i < chunk.size(); ++i) {
+    pending.push_back(chunk[i]);
+    pending_times.push_back({line_start + static_cast<double>(i + 1) * byte_ns, rate});
+  }
+  host_free_ns = line_start + static_cast<double>(chunk.size()) * byte_ns;
+  if (line_settings.echo) {
+    if (timed) {
+      host_uart.add({line_start, byte_ns / 10.0, {chunk.begin(), chunk.end()}, false});
+    } else {
+      to_host(chunk);
+    }
+  }
+
+  FoundPackets found = find_packets(pending, rules.frame);
+  std::vector<std::pair<std::size_t, std::vector<Reply>>> answers;
+  {
+    std::lock_guard guard(lock);
+    for (const FoundPacket& packet : found.packets) {
+      const ByteIn last = pending_times[packet.end - 1];
+      std::vector<Reply> replies;
+      rules.handle(packet.bytes, Hearing{last.rate, line_settings.mismatch == Mismatch::kGarbage},
+                   servos, replies);
+      answers.emplace_back(packet.end, std::move(replies));
+    }
+  }
+  if (trace) {
+    for (const FoundPacket& packet : found.packets) trace(true, packet.bytes);
+  }
+  for (auto& [end, replies] : answers) {
+    const ByteIn last = pending_times[end - 1];
+    schedule(replies, last.arrival_ns, last.rate, now);
+  }
+  const auto consumed = static_cast<std::ptrdiff_t>(found.consumed);
+  pending.erase(pending.begin(), pending.begin() + consumed);
+  pending_times.erase(pending_times.begin(), pending_times.begin() + consumed);
+}
+
+void Bus::State::schedule(std::vector<Reply>& replies, double request_end_ns, std::uint32_t rate,
+                          double now) {
+  const bool timed = !line_settings.instant && rate > 0;
+  const double heard_rate = rate > 0 ? rate : kFallbackRate;
+  std::map<int, Burst> by_delay;
+  for (Reply& reply : replies) {
+    const double bit_ns = kNsPerSecond / reply.rate.value_or(heard_rate);
+    const double skew_ns = kClashSkewBits * reply.clash_index * bit_ns;
+    if (timed) {
+      const double turnaround_ns =
+          std::chrono::duration<double, std::nano>(line_settings.turnaround).count();
+      host_uart.add({request_end_ns + turnaround_ns + reply.delay_ms * kNsPerMs + skew_ns, bit_ns,
+                     std::move(reply.bytes), true});
+    } else {
+      Burst& burst = by_delay[reply.delay_ms];
+      burst.due_ns = now + reply.delay_ms * kNsPerMs;
+      burst.host_bit_ns = kNsPerSecond / heard_rate;
+      burst.transmissions.push_back({skew_ns, bit_ns, std::move(reply.bytes), true});
+    }
+  }
+  for (auto& [delay, burst] : by_delay) bursts.push_back(std::move(burst));
+}
+
+void Bus::State::to_host(std::span<const std::uint8_t> bytes) {
+  const std::size_t room = kHostBufferLimit - std::min(kHostBufferLimit, host_buffer.size());
+  host_buffer.insert(host_buffer.end(), bytes.begin(),
+                     bytes.begin() + static_cast<std::ptrdiff_t>(std::min(room, bytes.size())));
+  flush_host_buffer();
+}
+
+void Bus::State::flush_host_buffer() {
+  std::size_t written = 0;
+  while (written < host_buffer.size()) {
+    const ssize_t n =
+        write(line->master(), host_buffer.data() + written, host_buffer.size() - written);
     if (n > 0) {
-      bytes = bytes.subspan(static_cast<std::size_t>(n));
+      if (wire_tap) {
+        wire_tap(false, std::span(host_buffer).subspan(written, static_cast<std::size_t>(n)),
+                 std::chrono::steady_clock::now());
+      }
+      written += static_cast<std::size_t>(n);
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN) return true;  // the rest is lost on the line
-    pollfd fds[2] = {{line->master(), POLLOUT, 0}, {stop->fd(), POLLIN, 0}};
-    const int r = poll(fds, 2, kWriteWaitMs);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return true;
-    if (fds[1].revents != 0) return false;
+    // EAGAIN: the host's side is full; the rest waits until it reads. Any
+    // other failure: the rest is lost on the line.
+    if (n < 0 && errno != EAGAIN) written = host_buffer.size();
+    break;
   }
-  return true;
+  host_buffer.erase(host_buffer.begin(),
+                    host_buffer.begin() + static_cast<std::ptrdiff_t>(written));
+}
+
+void Bus::State::report_replies(std::span<const std::vector<std::uint8_t>> replies) const {
+  if (!trace) return;
+  for (const auto& reply : replies) trace(false, reply);
+}
+
+void Bus::State::deliver(double now) {
+  if (!host_buffer.empty()) flush_host_buffer();
+  std::stable_sort(bursts.begin(), bursts.end(),
+                   [](const Burst& a, const Burst& b) { return a.due_ns < b.due_ns; });
+  while (!bursts.empty() && bursts.front().due_ns <= now) {
+    const Burst burst = std::move(bursts.front());
+    bursts.erase(bursts.begin());
+    to_host(read_all(burst.transmissions, burst.host_bit_ns));
+    std::vector<std::vector<std::uint8_t>> sent;
+    for (const Transmission& t : burst.transmissions) sent.push_back(t.bytes);
+    report_replies(sent);
+  }
+  if (!host_uart.idle()) {
+    const HostUart::Taken taken = host_uart.take(now, host_bit_ns);
+    to_host(taken.bytes);
+    report_replies(taken.replies_done);
+  }
+}
+
+std::optional<double> Bus::State::next_event() const {
+  std::optional<double> next = host_uart.next_event(host_bit_ns);
+  for (const Burst& burst : bursts) {
+    if (!next || burst.due_ns < *next) next = burst.due_ns;
+  }
+  return next;
 }
 
 void Bus::State::answer() {
-  std::vector<std::uint8_t> pending;
+  // A byte is due every few microseconds at the higher rates: wake up when
+  // it is, not the default 50 microseconds of timer slack later.
+  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   for (;;) {
-    pollfd fds[2] = {{line->master(), POLLIN, 0}, {stop->fd(), POLLIN, 0}};
-    if (poll(fds, 2, -1) < 0) {
+    deliver(now_ns());
+    // The wait ends at the next byte's time or the next reply's, whichever
+    // comes first, or when the host sends.
+    timespec timeout{};
+    timespec* wait = nullptr;
+    if (const auto next = next_event()) {
+      const double left = std::max(0.0, *next - now_ns());
+      timeout.tv_sec = static_cast<time_t>(left / kNsPerSecond);
+      timeout.tv_nsec = static_cast<long>(std::fmod(left, kNsPerSecond));
+      wait = &timeout;
+    }
+    const short host_events = host_buffer.empty() ? POLLIN : POLLIN | POLLOUT;
+    pollfd fds[2] = {{line->master(), host_events, 0}, {stop->fd(), POLLIN, 0}};
+    if (ppoll(fds, 2, wait, nullptr) < 0) {
       if (errno == EINTR) continue;
       return;
     }
     if (fds[1].revents != 0) return;
-    if (!read_available(pending)) return;
-
-    std::vector<std::vector<std::uint8_t>> packets;
-    std::vector<Reply> replies;
-    {
-      std::lock_guard guard(lock);
-      packets = take_packets(pending, rules.frame);
-      for (const auto& packet : packets) rules.handle(packet, servos, replies);
-    }
-    if (trace) {
-      for (const auto& packet : packets) trace(true, packet);
-    }
-    for (const Reply& reply : replies) {
-      if (reply.delay_ms > 0 && stop->wait_for(reply.delay_ms)) return;
-      if (!write_all(reply.bytes)) return;
-      if (trace) trace(false, reply.bytes);
-    }
+    if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0 && !read_from_host()) return;
   }
 }
 
@@ -142,7 +321,20 @@ Protocol Bus::protocol() const {
 void Bus::add_servo(std::uint8_t id) {
   if (id == kBroadcastId) throw std::invalid_argument("ID 255 is the broadcast ID");
   std::lock_guard guard(state_->lock);
-  state_->servos.try_emplace(id);
+  if (!state_->servos.contains(id)) state_->servos.emplace(id, Servo{});
+}
+
+void Bus::add_clash(std::uint8_t id) {
+  std::lock_guard guard(state_->lock);
+  Servo twin = state_->servo(id);
+  twin.packets = 0;
+  twin.clash_index = static_cast<unsigned>(state_->servos.count(id));
+  state_->servos.emplace(id, twin);
+}
+
+std::size_t Bus::servos_with_id(std::uint8_t id) const {
+  std::lock_guard guard(state_->lock);
+  return state_->servos.count(id);
 }
 
 bool Bus::has_servo(std::uint8_t id) const {
@@ -153,13 +345,15 @@ bool Bus::has_servo(std::uint8_t id) const {
 std::vector<std::uint8_t> Bus::servo_ids() const {
   std::lock_guard guard(state_->lock);
   std::vector<std::uint8_t> ids;
-  for (const auto& [id, servo] : state_->servos) ids.push_back(id);
+  for (const auto& [id, servo] : state_->servos) {
+    if (ids.empty() || ids.back() != id) ids.push_back(id);
+  }
   return ids;
 }
 
 void Bus::set_memory(std::uint8_t id, std::uint8_t address, std::span<const std::uint8_t> bytes) {
   std::lock_guard guard(state_->lock);
-  state_->servo(id).write(address, bytes);
+  state_->for_each_with_id(id, [&](Servo& servo) { servo.write(address, bytes); });
 }
 
 void Bus::set_memory(std::uint8_t id, std::uint8_t address,
@@ -175,7 +369,7 @@ std::vector<std::uint8_t> Bus::memory(std::uint8_t id, std::uint8_t address,
 
 void Bus::set_fault(std::uint8_t id, const Fault& fault) {
   std::lock_guard guard(state_->lock);
-  state_->servo(id).fault = fault;
+  state_->for_each_with_id(id, [&](Servo& servo) { servo.fault = fault; });
 }
 
 Fault Bus::fault(std::uint8_t id) const {
@@ -188,10 +382,32 @@ std::uint64_t Bus::packets_received(std::uint8_t id) const {
   return state_->servo(id).packets;
 }
 
+void Bus::set_rate(std::uint8_t id, std::optional<std::uint32_t> rate) {
+  std::lock_guard guard(state_->lock);
+  state_->for_each_with_id(id, [&](Servo& servo) { servo.rate = rate; });
+}
+
+void Bus::set_line(const Line& line) {
+  std::lock_guard guard(state_->lifecycle);
+  if (state_->thread.joinable()) throw std::logic_error("set_line while the bus runs");
+  state_->line_settings = line;
+}
+
+Line Bus::line() const {
+  std::lock_guard guard(state_->lifecycle);
+  return state_->line_settings;
+}
+
 void Bus::set_trace(Trace trace) {
   std::lock_guard guard(state_->lifecycle);
   if (state_->thread.joinable()) throw std::logic_error("set_trace while the bus runs");
   state_->trace = std::move(trace);
+}
+
+void Bus::set_wire_tap(WireTap tap) {
+  std::lock_guard guard(state_->lifecycle);
+  if (state_->thread.joinable()) throw std::logic_error("set_wire_tap while the bus runs");
+  state_->wire_tap = std::move(tap);
 }
 
 void Bus::start(const std::string& link_path) {
@@ -212,6 +428,13 @@ void Bus::start(const std::string& link_path) {
     std::lock_guard servo_guard(s.lock);
     s.device_path = s.line->slave_path();
   }
+  s.epoch = std::chrono::steady_clock::now();
+  s.pending.clear();
+  s.pending_times.clear();
+  s.host_free_ns = 0;
+  s.host_uart = HostUart{};
+  s.bursts.clear();
+  s.host_buffer.clear();
   s.thread = std::thread([&s] { s.answer(); });
 }
 

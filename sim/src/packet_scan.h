@@ -23,11 +23,23 @@ struct Frame {
 
 using FrameCheck = Frame (*)(std::span<const std::uint8_t> bytes);
 
-// Takes the packets out of `pending`, in order, and drops the bytes that can
-// no longer begin one; what may still grow into a packet stays for the next
-// call. A whole packet wins over an unfinished candidate before it, so a
-// stray header byte cannot hold up the packets behind it.
-std::vector<std::vector<std::uint8_t>> take_packets(std::vector<std::uint8_t>& pending,
-                                                    FrameCheck check);
+struct FoundPacket {
+  std::vector<std::uint8_t> bytes;
+  // One past its last byte, counted in the bytes searched: where on the line
+  // it ended.
+  std::size_t end = 0;
+};
+
+struct FoundPackets {
+  std::vector<FoundPacket> packets;
+  // The leading bytes that can no longer begin a packet, or were one.
+  std::size_t consumed = 0;
+};
+
+// The packets in `bytes`, in order, and how many leading bytes are done with;
+// what may still grow into a packet is left for the next search, once more
+// bytes have come. A whole packet wins over an unfinished candidate before
+// it, so a stray header byte cannot hold up the packets behind it.
+FoundPackets find_packets(std::span<const std::uint8_t> bytes, FrameCheck check);
 
 }  // namespace servo_sim

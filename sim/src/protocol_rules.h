@@ -13,8 +13,8 @@
 namespace servo_sim {
 
 // Applies one checked packet to the servos and appends the replies it earns.
-using PacketHandler = void (*)(std::span<const std::uint8_t> packet, Servos& servos,
-                               std::vector<Reply>& replies);
+using PacketHandler = void (*)(std::span<const std::uint8_t> packet, const Hearing& hearing,
+                               Servos& servos, std::vector<Reply>& replies);
 
 struct ProtocolRules {
   FrameCheck frame;

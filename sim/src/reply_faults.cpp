@@ -12,11 +12,12 @@ constexpr std::uint8_t kNoiseByte = 0xFF;
 
 }  // namespace
 
-std::optional<Reply> send_as_faulted(std::vector<std::uint8_t> reply, const Fault& fault) {
+std::optional<Reply> send_as_faulted(std::vector<std::uint8_t> reply, const Servo& servo) {
+  const Fault& fault = servo.fault;
   if (fault.silent) return std::nullopt;
   if (fault.cut_after) reply.resize(std::min(reply.size(), *fault.cut_after));
   reply.insert(reply.begin(), fault.noise, kNoiseByte);
-  return Reply{std::move(reply), std::max(0, fault.delay_ms)};
+  return Reply{std::move(reply), std::max(0, fault.delay_ms), servo.rate, servo.clash_index};
 }
 
 void apply_checksum_fault(std::vector<std::uint8_t>& reply, const Fault& fault) {

@@ -66,19 +66,21 @@ std::optional<Reply> reply(std::uint8_t id, const Servo& servo, std::uint8_t add
   out.insert(out.end(), data.begin(), data.end());
   out.push_back(xor_of(std::span(out).subspan(2)));
   apply_checksum_fault(out, fault);
-  return send_as_faulted(std::move(out), fault);
+  return send_as_faulted(std::move(out), servo);
 }
 
 void synchronised_write(std::uint8_t address, std::uint8_t part_length, std::uint8_t count,
-                        std::span<const std::uint8_t> parts, Servos& servos) {
+                        std::span<const std::uint8_t> parts, const Hearing& hearing,
+                        Servos& servos) {
   if (part_length == 0) return;
   for (std::size_t i = 0; i < count; ++i) {
     const auto part = parts.subspan(i * part_length, part_length);
-    for (Servo* servo : addressed(servos, part[0])) servo->write(address, part.subspan(1));
+    for (Servo* servo : addressed(servos, part[0], hearing)) servo->write(address, part.subspan(1));
   }
 }
 
-void handle(std::span<const std::uint8_t> packet, Servos& servos, std::vector<Reply>& replies) {
+void handle(std::span<const std::uint8_t> packet, const Hearing& hearing, Servos& servos,
+            std::vector<Reply>& replies) {
   const std::uint8_t id = packet[2];
   const std::uint8_t flag = packet[3];
   const std::uint8_t address = packet[4];
@@ -87,10 +89,10 @@ void handle(std::span<const std::uint8_t> packet, Servos& servos, std::vector<Re
   const auto data = packet.subspan(7, packet.size() - kFrameBytes);
 
   if (id == kSyncId && flag == kFlagNoReply) {
-    synchronised_write(address, length, count, data, servos);
+    synchronised_write(address, length, count, data, hearing, servos);
     return;
   }
-  for (Servo* servo : addressed(servos, id)) {
+  for (Servo* servo : addressed(servos, id, hearing)) {
     // Only a single-part payload is data for this servo.
     if (count == 1) servo->write(address, data);
     if (id == kBroadcastId) continue;

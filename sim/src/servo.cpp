@@ -1,6 +1,7 @@
 #include "servo.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace servo_sim {
 
@@ -15,12 +16,23 @@ std::vector<std::uint8_t> Servo::read(std::uint8_t address, std::size_t length) 
   return {memory.begin() + address, memory.begin() + address + n};
 }
 
-std::vector<Servo*> addressed(Servos& servos, std::uint8_t id) {
+bool hears(const Servo& servo, std::uint32_t rate) {
+  if (!servo.rate) return true;
+  // Two per cent: the usual tolerance of a UART's sampling.
+  const double difference = std::abs(static_cast<double>(rate) - static_cast<double>(*servo.rate));
+  return difference <= 0.02 * static_cast<double>(*servo.rate);
+}
+
+std::vector<Servo*> addressed(Servos& servos, std::uint8_t id, const Hearing& hearing) {
   std::vector<Servo*> out;
+  const auto take = [&](Servo& servo) {
+    if (hearing.mismatched_hear || hears(servo, hearing.rate)) out.push_back(&servo);
+  };
   if (id == kBroadcastId) {
-    for (auto& [servo_id, servo] : servos) out.push_back(&servo);
-  } else if (auto it = servos.find(id); it != servos.end()) {
-    out.push_back(&it->second);
+    for (auto& [servo_id, servo] : servos) take(servo);
+  } else {
+    auto [first, last] = servos.equal_range(id);
+    for (auto it = first; it != last; ++it) take(it->second);
   }
   for (Servo* servo : out) ++servo->packets;
   return out;

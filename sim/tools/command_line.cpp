@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <string_view>
@@ -31,18 +32,41 @@ device a host opens; the servos answer until SIGINT, SIGTERM or SIGHUP.
       cut=K             sends only the first K bytes of each reply
       noise=N           sends N noise bytes (0xFF) before each reply
       status=B          answers with status byte B (the rs flags byte)
+  --rate-of ID=RATE     servo ID's UART runs at RATE baud: it hears only
+                        requests sent at that rate and answers at it (the
+                        others follow whatever rate the host sets); repeat
+                        for more servos
+  --mismatch silent|garbage
+                        what a servo makes of a request at another rate:
+                        nothing (the default), or it answers anyway at its
+                        own rate, which the host reads as garbled bytes
+  --clash ID            one more servo with ID, as when two servos were given
+                        the same ID: both answer, and their replies collide
+  --turnaround-us US    microseconds from a request's last byte to the first
+                        byte of its reply (default 100)
+  --instant             no line time: replies go out whole as soon as the
+                        request is in, as fast tests want
+  --echo                the host's own bytes come back to it first, as on
+                        one-wire adapters that tie transmit to receive
   --link PATH           also put a symbolic link to the device at PATH,
                         replacing an older link there; removed at exit
   --until-eof           also stop when standard input reaches end of file,
                         so the bus ends with the program that feeds it
-  --baud RATE           accepted and ignored: a pseudo-terminal has no speed
+  --baud RATE           accepted and ignored: the line runs at the rate the
+                        host sets on the device
   --verbose             print every packet and reply on standard error
+  --trace               after the device's line, print every byte that crosses
+                        it as servo-tap does: one line per packet, decoded and
+                        timed, and bytes outside any packet
+  --trace-json          the same as one JSON object per line
   --help                this text
   --version             the program's version
 
-Numbers are decimal or 0x-prefixed hex. Example:
+Every byte takes its time on the line at the rate the host set on the
+device (ten bits a byte), in both directions, and replies that overlap in
+time garble each other. Numbers are decimal or 0x-prefixed hex. Example:
   servo-sim --protocol rs --id 1 --id 2 --memory 1:42=0x34,0x12 \
-            --fault 2:delay=50,cut=4 --link /tmp/servo-bus
+            --fault 2:delay=50,cut=4 --rate-of 2=9600 --link /tmp/servo-bus
 )";
 
 namespace {
@@ -168,8 +192,8 @@ std::string mistake(const CLI::App& app, const CLI::ParseError& error) {
 
 Options parse(int argc, const char* const* argv) {
   Options options;
-  std::string protocol_name, baud;
-  std::vector<std::string> id_texts, fault_texts, memory_texts;
+  std::string protocol_name, baud, mismatch, turnaround;
+  std::vector<std::string> id_texts, fault_texts, memory_texts, rate_texts, clash_texts;
 
   // CLI11 takes the words apart (--name VALUE and --name=VALUE, repeats, flags);
   // what the values mean is read below, so every message names the servo
@@ -187,6 +211,10 @@ Options parse(int argc, const char* const* argv) {
   flag("--version", options.version);
   flag("--until-eof", options.until_eof);
   flag("--verbose", options.verbose);
+  flag("--trace", options.trace);
+  flag("--trace-json", options.trace_json);
+  flag("--instant", options.line.instant);
+  flag("--echo", options.line.echo);
   app.add_option("--protocol", protocol_name)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   app.add_option("--link", options.link)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
@@ -194,6 +222,11 @@ Options parse(int argc, const char* const* argv) {
   repeated("--id", id_texts);
   repeated("--fault", fault_texts);
   repeated("--memory", memory_texts);
+  repeated("--rate-of", rate_texts);
+  repeated("--clash", clash_texts);
+  app.add_option("--mismatch", mismatch)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  app.add_option("--turnaround-us", turnaround)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
 
   try {
     app.parse(argc, argv);
@@ -224,6 +257,25 @@ Options parse(int argc, const char* const* argv) {
   if (app.count("--link") != 0 && options.link.empty()) throw Error{"--link wants a path"};
   if (app.count("--baud") != 0 && !number(baud, 0xFFFFFFFF)) throw Error{"--baud wants a number"};
 
+  if (app.count("--mismatch") != 0) {
+    if (mismatch == "silent") {
+      options.line.mismatch = Mismatch::kSilent;
+    } else if (mismatch == "garbage") {
+      options.line.mismatch = Mismatch::kGarbage;
+    } else {
+      throw Error{"--mismatch is silent or garbage, not \"" + mismatch + "\""};
+    }
+  }
+  if (app.count("--turnaround-us") != 0) {
+    // Up to a second: beyond that it is a fault's delay, not a turnaround.
+    const auto us = number(turnaround, 1000000);
+    if (!us) {
+      throw Error{"--turnaround-us is a number of microseconds up to 1000000: \"" + turnaround +
+                  "\""};
+    }
+    options.line.turnaround = std::chrono::microseconds(*us);
+  }
+
   if (!protocol) throw Error{"--protocol rs|b3m is required"};
   options.protocol = *protocol;
   if (options.ids.empty()) throw Error{"at least one --id is required"};
@@ -242,6 +294,25 @@ Options parse(int argc, const char* const* argv) {
   for (std::string_view text : memory_texts) {
     options.memory.push_back(memory_preset(text));
     known(options.memory.back().id, "--memory");
+  }
+  for (std::string_view text : rate_texts) {
+    const auto eq = text.find('=');
+    if (eq == std::string_view::npos) {
+      throw Error{"--rate-of wants ID=RATE, not \"" + std::string(text) + "\""};
+    }
+    const std::uint8_t id = servo_id(text.substr(0, eq));
+    known(id, "--rate-of");
+    const auto rate = number(text.substr(eq + 1), 0x7FFFFFFF);
+    if (!rate || *rate == 0) {
+      throw Error{"a rate is a number of baud above 0: \"" + std::string(text.substr(eq + 1)) +
+                  "\""};
+    }
+    options.rates[id] = static_cast<std::uint32_t>(*rate);
+  }
+  for (const std::string& text : clash_texts) {
+    const std::uint8_t id = servo_id(text);
+    known(id, "--clash");
+    options.clashes.push_back(id);
   }
   return options;
 }

@@ -24,9 +24,17 @@ struct Options {
   std::vector<std::uint8_t> ids;
   std::map<std::uint8_t, Fault> faults;
   std::vector<MemoryPreset> memory;
+  // A servo's own rate; the others follow the host's.
+  std::map<std::uint8_t, std::uint32_t> rates;
+  // IDs that one more servo answers to, once per mention.
+  std::vector<std::uint8_t> clashes;
+  // servo-sim times its line unless told --instant.
+  Line line{.instant = false};
   std::string link;
   bool until_eof = false;
   bool verbose = false;
+  bool trace = false;
+  bool trace_json = false;
 };
 
 // The options, or the message that tells the user what is wrong.

@@ -9,16 +9,19 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <system_error>
 
 #include "command_line.h"
 #include "servo_sim/bus.h"
+#include "wire_trace.h"
 
 namespace {
 
 using servo_sim::Bus;
 using servo_sim::Protocol;
 using servo_sim::tool::Options;
+using servo_sim::tool::WireTrace;
 
 void print_bytes(bool from_host, std::span<const std::uint8_t> bytes) {
   std::fputs(from_host ? "host :" : "servo:", stderr);
@@ -64,7 +67,16 @@ int run(const Options& options) {
   for (std::uint8_t id : options.ids) bus.add_servo(id);
   for (const auto& preset : options.memory) bus.set_memory(preset.id, preset.address, preset.bytes);
   for (const auto& [id, fault] : options.faults) bus.set_fault(id, fault);
+  for (const auto& [id, rate] : options.rates) bus.set_rate(id, rate);
+  // After the memory, faults and rates: a clashing servo starts as a copy.
+  for (std::uint8_t id : options.clashes) bus.add_clash(id);
+  bus.set_line(options.line);
   if (options.verbose) bus.set_trace(print_bytes);
+  std::optional<WireTrace> wire_trace;
+  if (options.trace || options.trace_json) {
+    wire_trace.emplace(options.protocol, options.trace_json);
+    bus.set_wire_tap(wire_trace->tap());
+  }
   try {
     bus.start(options.link);
   } catch (const std::system_error& e) {
@@ -82,6 +94,7 @@ int run(const Options& options) {
 
   wait_for_end(signals, options.until_eof);
   bus.stop();
+  if (wire_trace) wire_trace->finish();
   close(signals);
   return 0;
 }

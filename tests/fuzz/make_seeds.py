@@ -227,11 +227,51 @@ def b3m_transaction():
     }
 
 
+def wire_chunk(from_bus, data, gap_us=10):
+    """One chunk of the wire decoder's input: a control byte, a gap, the bytes."""
+    out = b""
+    data = bytes(data)
+    while data:
+        part, data = data[:0x7F], data[0x7F:]
+        out += bytes([(0x80 if from_bus else 0) | len(part), gap_us]) + part
+    return out
+
+
+def wire_rate(baud, gap_us=5):
+    return bytes([0, gap_us]) + struct.pack("<I", baud)
+
+
+RS_READ = bytes([0xFA, 0xAF, 0x01, 0x0F, 0x2A, 0x02, 0x00, 0x26])
+RS_RETURN = bytes([0xFD, 0xDF, 0x01, 0x00, 0x2A, 0x02, 0x01, 0x34, 0x12, 0x0E])
+B3M_READ = bytes([0x07, 0x03, 0x80, 0x00, 0x2C, 0x02, 0xB8])
+B3M_REPLY = bytes([0x07, 0x83, 0x00, 0x00, 0x10, 0x27, 0xC1])
+
+
+def wire_decoder():
+    rs, b3m = b"\x00", b"\x01"
+    return {
+        "rs_word_read": rs + wire_chunk(False, RS_READ) + wire_chunk(True, RS_RETURN, 167),
+        "rs_split_reads": rs + wire_chunk(False, RS_READ[:3]) + wire_chunk(False, RS_READ[3:])
+        + wire_chunk(True, RS_RETURN[:1]) + wire_chunk(True, RS_RETURN[1:]),
+        "rs_noise_echo_cut": rs + wire_chunk(False, RS_READ)
+        + wire_chunk(True, b"\xff\xff\xff" + RS_READ + RS_RETURN[:6]) + wire_chunk(False, RS_READ),
+        "rs_bad_checksum_then_rate": rs + wire_chunk(False, RS_READ)
+        + wire_chunk(True, RS_RETURN[:-1] + b"\xf1") + wire_rate(1000000) + wire_chunk(False, RS_READ),
+        "b3m_word_read": b3m + wire_chunk(False, B3M_READ) + wire_chunk(True, B3M_REPLY, 200),
+        "b3m_size_zero_and_255": b3m + wire_chunk(False, B3M_READ)
+        + wire_chunk(True, b"\x00\xff" + B3M_REPLY),
+        "b3m_longest_reply": b3m + wire_chunk(False, B3M_READ)
+        + wire_chunk(True, bytes([254, 0x83, 0, 5]) + bytes(range(249))
+                     + bytes([(254 + 0x83 + 5 + sum(range(249))) % 256])),
+    }
+
+
 TARGETS = {
     "rs_rx_packet_fuzz": rs_rx_packet,
     "rs_transaction_fuzz": rs_transaction,
     "b3m_rx_packet_fuzz": b3m_rx_packet,
     "b3m_transaction_fuzz": b3m_transaction,
+    "wire_decoder_fuzz": wire_decoder,
 }
 
 

@@ -9,27 +9,41 @@
 //   bus.stop();
 //
 // Every call is safe from any thread while the bus runs; the servos answer on
-// the bus's own thread.
+// the bus's own thread. By default the line takes no time and every servo
+// hears every rate (see set_line() and set_rate()), which is what tests of
+// anything but line time want; servo-sim times its line unless told not to.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "servo_sim/fault.h"
+#include "servo_sim/line.h"
 
 namespace servo_sim {
 
 enum class Protocol { kRs, kB3m };
 
 // Handed every packet the servos took in and every reply they sent, on the
-// bus's thread. Garbage that never formed a packet is not reported.
+// bus's thread: a packet once its bytes are in, a reply as its servo sent it
+// once its last byte is on the line (what the host read of it may differ, if
+// it collided). Garbage that never formed a packet is not reported.
 using Trace = std::function<void(bool from_host, std::span<const std::uint8_t> bytes)>;
+
+// Handed every chunk of bytes as it crosses the pseudo-terminal, on the bus's
+// thread: each chunk the bus read from the host and each it wrote towards the
+// host, with the time of that read or write. Unlike a Trace it sees every
+// byte as the host does, garbage, echo and collisions included.
+using WireTap = std::function<void(bool from_host, std::span<const std::uint8_t> bytes,
+                                   std::chrono::steady_clock::time_point at)>;
 
 class Bus {
  public:
@@ -44,6 +58,14 @@ class Bus {
   // 255 addresses every servo and cannot be one. Adding an ID twice keeps the
   // first servo. Throws std::invalid_argument for 255.
   void add_servo(std::uint8_t id);
+  // One more servo with an ID that a servo has already: both take every
+  // packet for it, and both answer, so their replies collide on the line.
+  // It starts as a copy of the first servo with that ID; set_memory(),
+  // set_fault() and set_rate() then act on all of them. Throws
+  // std::out_of_range when no servo has the ID yet.
+  void add_clash(std::uint8_t id);
+  // How many servos answer to this ID: 0, 1, or more for a clash.
+  std::size_t servos_with_id(std::uint8_t id) const;
   bool has_servo(std::uint8_t id) const;
   std::vector<std::uint8_t> servo_ids() const;
 
@@ -58,12 +80,22 @@ class Bus {
   void set_fault(std::uint8_t id, const Fault& fault);
   Fault fault(std::uint8_t id) const;
 
-  // Valid packets that addressed this servo, by its ID, by broadcast or as one
-  // part of a multi-servo write. Throws std::out_of_range for an unknown ID.
+  // The rate a servo's UART runs at: it hears only requests sent at that rate
+  // (within the two per cent a UART tolerates) and answers at it. None, the
+  // default: it follows whatever rate the host uses. Throws std::out_of_range
+  // for an unknown ID.
+  void set_rate(std::uint8_t id, std::optional<std::uint32_t> rate);
+
+  // Valid packets that this servo heard and that addressed it, by its ID, by
+  // broadcast or as one part of a multi-servo write. Throws std::out_of_range
+  // for an unknown ID.
   std::uint64_t packets_received(std::uint8_t id) const;
 
-  // Set before start().
+  // Each set before start().
   void set_trace(Trace trace);
+  void set_wire_tap(WireTap tap);
+  void set_line(const Line& line);
+  Line line() const;
 
   // Opens the pseudo-terminal and starts answering. With a link path, a
   // symbolic link there points at the device (an existing link is replaced;

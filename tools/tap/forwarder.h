@@ -1,0 +1,36 @@
+// Moves bytes between the host's pseudo-terminal and the device, both ways,
+// and carries the host's rate changes over to the device.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "trace_event.h"
+
+namespace servo_tap {
+
+// Told of every chunk as it is forwarded, on the forwarding thread.
+class ForwardObserver {
+ public:
+  virtual ~ForwardObserver() = default;
+  virtual void chunk(servo_trace::Direction direction, std::span<const std::uint8_t> bytes,
+                     std::uint64_t time_us) = 0;
+  virtual void rate(std::uint32_t baud, std::uint64_t time_us) = 0;
+  // Nothing more is waiting: a good moment to write out what was buffered.
+  virtual void idle() = 0;
+};
+
+struct ForwardEnd {
+  enum class Why { kStopped, kDeviceGone, kFailed };
+  Why why = Why::kStopped;
+  std::string message;  // kDeviceGone and kFailed: what happened, in words
+};
+
+// Forwards until `stop_fd` becomes readable (a signalfd) or the device goes
+// away. One wake-up per chunk: the thread sleeps in poll() on both lines and
+// moves each chunk straight from one read into one write.
+ForwardEnd forward(int host_fd, int device_fd, int stop_fd, ForwardObserver& observer);
+
+}  // namespace servo_tap

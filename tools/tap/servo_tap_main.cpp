@@ -1,0 +1,169 @@
+// servo-tap: a packet tap between any host and a servo line, with a decoded,
+// timed trace of both directions.
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <optional>
+
+#include "capture_file.h"
+#include "forwarder.h"
+#include "host_terminal.h"
+#include "serial_device.h"
+#include "tap_options.h"
+#include "trace_format.h"
+#include "wire_decoder.h"
+
+namespace {
+
+using servo_tap::Options;
+using servo_trace::Direction;
+using servo_trace::Event;
+using servo_trace::WireDecoder;
+
+WireDecoder::Sink printer(bool json) {
+  return [json](const Event& event) {
+    const std::string line = json ? servo_trace::json_line(event) : servo_trace::text_line(event);
+    std::fputs(line.c_str(), stdout);
+    std::fputc('\n', stdout);
+  };
+}
+
+// Decodes and saves what the forwarder moves; the output goes out whenever
+// the tap is about to wait.
+class Trace : public servo_tap::ForwardObserver {
+ public:
+  Trace(const Options& options)
+      : decoder_(*options.protocol, printer(options.json)), print_(!options.quiet) {
+    if (!options.save.empty()) capture_.emplace(options.save, *options.protocol);
+  }
+
+  void chunk(Direction direction, std::span<const std::uint8_t> bytes,
+             std::uint64_t time_us) override {
+    if (capture_) capture_->chunk(direction, bytes, time_us);
+    if (print_) decoder_.feed(direction, bytes, time_us);
+  }
+  void rate(std::uint32_t baud, std::uint64_t time_us) override {
+    if (capture_) capture_->rate(baud, time_us);
+    if (print_) decoder_.rate(baud, time_us);
+  }
+  void idle() override {
+    std::fflush(stdout);
+    if (capture_ && !capture_->flush() && !save_failed_) {
+      save_failed_ = true;
+      std::fprintf(stderr, "servo-tap: writing the capture failed; the tap goes on without it\n");
+    }
+  }
+  void finish() {
+    if (print_) decoder_.finish();
+    idle();
+  }
+
+ private:
+  WireDecoder decoder_;
+  bool print_;
+  std::optional<servo_trace::CaptureWriter> capture_;
+  bool save_failed_ = false;
+};
+
+int read_capture(const Options& options) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(options.read.c_str(), "r"),
+                                                       std::fclose);
+  if (!file) {
+    std::fprintf(stderr, "servo-tap: cannot open %s: %s\n", options.read.c_str(),
+                 std::strerror(errno));
+    return 1;
+  }
+  std::string error;
+  const auto header = servo_trace::read_capture_header(file.get(), error);
+  if (!header) {
+    std::fprintf(stderr, "servo-tap: %s: %s\n", options.read.c_str(), error.c_str());
+    return 1;
+  }
+  WireDecoder decoder(options.protocol.value_or(header->protocol), printer(options.json));
+  if (const auto failure = servo_trace::read_capture(file.get(), decoder)) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "servo-tap: %s: %s\n", options.read.c_str(), failure->c_str());
+    return 1;
+  }
+  return 0;
+}
+
+int tap(const Options& options) {
+  // The stop signals come through a descriptor that the forwarder's poll()
+  // watches beside both lines.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  sigaddset(&stop_signals, SIGHUP);
+  if (sigprocmask(SIG_BLOCK, &stop_signals, nullptr) != 0) return 1;
+  const int signals = signalfd(-1, &stop_signals, SFD_CLOEXEC);
+  if (signals < 0) {
+    std::fprintf(stderr, "servo-tap: signalfd: %s\n", std::strerror(errno));
+    return 1;
+  }
+  // A reader of the trace that goes away must not end the tap.
+  signal(SIGPIPE, SIG_IGN);
+
+  std::optional<servo_tap::SerialDevice> device;
+  std::optional<servo_tap::HostTerminal> host;
+  std::optional<Trace> trace;
+  try {
+    device.emplace(options.device);
+    trace.emplace(options);
+    host.emplace(options.link);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "servo-tap: %s\n", e.what());
+    close(signals);
+    return 1;
+  }
+  std::printf("%s\n", host->path().c_str());
+  std::fflush(stdout);
+
+  const auto end = servo_tap::forward(host->master(), device->fd(), signals, *trace);
+  trace->finish();
+  close(signals);
+  switch (end.why) {
+    case servo_tap::ForwardEnd::Why::kStopped:
+      return 0;
+    case servo_tap::ForwardEnd::Why::kDeviceGone:
+      std::fprintf(stderr, "servo-tap: %s went away; the host's line %s is hung up\n",
+                   options.device.c_str(), host->path().c_str());
+      return 1;
+    case servo_tap::ForwardEnd::Why::kFailed:
+      std::fprintf(stderr, "servo-tap: %s\n", end.message.c_str());
+      return 1;
+  }
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    auto parsed = servo_tap::parse_command_line(argc, argv);
+    if (auto* message = std::get_if<std::string>(&parsed)) {
+      std::fprintf(stderr, "servo-tap: %s\nTry 'servo-tap --help'.\n", message->c_str());
+      return 2;
+    }
+    const Options& options = std::get<Options>(parsed);
+    if (options.help) {
+      std::fputs(servo_tap::kUsage, stdout);
+      return 0;
+    }
+    if (options.version) {
+      std::printf("servo-tap %s\n", SERVO_TAP_VERSION);
+      return 0;
+    }
+    return options.read.empty() ? tap(options) : read_capture(options);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "servo-tap: %s\n", e.what());
+    return 1;
+  }
+}

@@ -1,0 +1,72 @@
+#include "tap_options.h"
+
+#include <CLI/CLI.hpp>
+
+namespace servo_tap {
+
+const char kUsage[] =
+    R"(Usage: servo-tap --device PATH --protocol rs|b3m [--link PATH] [--save FILE] [--json]
+       servo-tap --read FILE [--protocol rs|b3m] [--json]
+
+Stands between a host and a servo line: opens the device for itself alone,
+makes a pseudo-terminal for the host, and forwards bytes both ways, setting
+the device to each rate the host sets. The first line on standard output is
+the device the host opens instead; then one line per packet, as it passes:
+its time in seconds since start, who sent it (host, or bus for the servos'
+side), its bytes and its fields, and the time a reply took after its request.
+Bytes that form no packet are shown as such. Ends on SIGINT or SIGTERM, or
+when the device goes away.
+
+  --device PATH      the serial device, e.g. /dev/ttyUSB0
+  --protocol rs|b3m  how to decode the packets
+  --link PATH        also put a symbolic link to the host's device at PATH,
+                     replacing an older link there; removed at exit
+  --save FILE        also write the raw bytes with their times to FILE
+  --read FILE        print the trace of a capture saved with --save
+  --json             one JSON object per line instead of text
+  --quiet            forward (and save) only, print no trace
+  --help             this text
+  --version          the program's version
+
+Example:
+  servo-tap --device /dev/ttyUSB0 --protocol rs --link /tmp/servo-tap --save bus.cap
+)";
+
+std::variant<Options, std::string> parse_command_line(int argc, const char* const* argv) {
+  Options options;
+  std::string protocol;
+  CLI::App app{"", "servo-tap"};
+  app.set_help_flag();
+  app.add_flag("--help", options.help);
+  app.add_flag("--version", options.version);
+  app.add_option("--device", options.device);
+  app.add_option("--link", options.link);
+  app.add_option("--save", options.save);
+  app.add_option("--read", options.read);
+  app.add_option("--protocol", protocol);
+  app.add_flag("--json", options.json);
+  app.add_flag("--quiet", options.quiet);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return std::string(e.what());
+  }
+  if (options.help || options.version) return options;
+  if (protocol == "rs") {
+    options.protocol = servo_trace::Protocol::kRs;
+  } else if (protocol == "b3m") {
+    options.protocol = servo_trace::Protocol::kB3m;
+  } else if (!protocol.empty()) {
+    return "--protocol is rs or b3m, not \"" + protocol + "\"";
+  }
+  if (!options.read.empty()) {
+    if (!options.device.empty() || !options.link.empty() || !options.save.empty())
+      return std::string("--read prints a capture; it takes no --device, --link or --save");
+    return options;
+  }
+  if (options.device.empty()) return std::string("--device is required (or --read FILE)");
+  if (!options.protocol) return std::string("--protocol rs or b3m is required");
+  return options;
+}
+
+}  // namespace servo_tap

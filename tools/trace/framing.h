@@ -1,0 +1,36 @@
+// Where a packet of each protocol begins and ends in a stream of bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "trace_event.h"
+
+namespace servo_trace {
+
+struct Frame {
+  enum class Verdict {
+    kNone,        // no packet begins at this byte
+    kIncomplete,  // one may: more bytes are needed to tell or to finish it
+    kPacket,      // a packet of `size` bytes begins here (checksum aside)
+  };
+  Verdict verdict = Verdict::kNone;
+  PacketKind kind = PacketKind::kRsCommand;
+  // kPacket: its size. kIncomplete: its announced size once the header
+  // is known, else 0.
+  std::size_t size = 0;
+};
+
+// What begins at bytes[0], whichever way the bytes went: a command seen
+// coming back from the bus is an echo, and is shown as the command it is.
+Frame rs_frame(std::span<const std::uint8_t> bytes);
+Frame b3m_frame(std::span<const std::uint8_t> bytes);
+Frame frame_of(Protocol protocol, std::span<const std::uint8_t> bytes);
+
+// Whether a whole packet's last byte is the checksum of the rest.
+bool checksum_ok(PacketKind kind, std::span<const std::uint8_t> packet);
+// The checksum the packet's bytes call for (all but its last byte).
+std::uint8_t checksum_of(PacketKind kind, std::span<const std::uint8_t> packet);
+
+}  // namespace servo_trace

@@ -1,0 +1,139 @@
+#include "packet_fields.h"
+
+#include <algorithm>
+#include <span>
+
+namespace servo_trace {
+
+namespace {
+
+constexpr std::uint8_t kB3mRead = 0x03;
+constexpr std::uint8_t kB3mWrite = 0x04;
+constexpr std::uint8_t kB3mReplyBit = 0x80;
+
+class FieldList {
+ public:
+  explicit FieldList(const Event& packet) : bytes_(packet.bytes), complete_(packet.complete) {}
+
+  // The byte at `offset`, if it came.
+  void byte(const char* name, std::size_t offset, Field::Type type) {
+    if (offset >= bytes_.size()) return;
+    fields_.push_back({name, type, bytes_[offset], {}, {}});
+  }
+  // Bytes from `from` to the one before the checksum, or as many as came.
+  void bytes(const char* name, std::size_t from, std::size_t to) {
+    if (!complete_) to = std::min(to, bytes_.size());
+    if (from >= to || from >= bytes_.size()) {
+      if (complete_) fields_.push_back({name, Field::Type::kBytes, 0, {}, {}});
+      return;
+    }
+    fields_.push_back({name,
+                       Field::Type::kBytes,
+                       0,
+                       std::vector<std::uint8_t>(bytes_.begin() + static_cast<std::ptrdiff_t>(from),
+                                                 bytes_.begin() + static_cast<std::ptrdiff_t>(to)),
+                       {}});
+  }
+  // A B3M command byte by its name; a reply's is the command answered plus
+  // 0x80.
+  void command(const char* name, std::size_t offset, bool reply) {
+    if (offset >= bytes_.size()) return;
+    const std::uint8_t code = reply ? bytes_[offset] & ~kB3mReplyBit : bytes_[offset];
+    std::string text = b3m_command_name(static_cast<std::uint8_t>(code));
+    if (text.empty()) return byte(name, offset, Field::Type::kByte);
+    if (reply) text += " reply";
+    fields_.push_back({name, Field::Type::kName, bytes_[offset], {}, text});
+  }
+  std::size_t size() const { return bytes_.size(); }
+  std::vector<Field> take() { return std::move(fields_); }
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+  bool complete_;
+  std::vector<Field> fields_;
+};
+
+void rs_fields(const Event& packet, FieldList& f) {
+  const bool command = packet.kind == PacketKind::kRsCommand;
+  f.byte("ID", 2, Field::Type::kNumber);
+  f.byte(command ? "flag" : "flags", 3, Field::Type::kByte);
+  f.byte("address", 4, Field::Type::kByte);
+  f.byte("length", 5, Field::Type::kNumber);
+  f.byte("count", 6, Field::Type::kNumber);
+  // A return's count byte is the servo's; its data is `length` bytes.
+  const std::size_t end = packet.complete ? packet.bytes.size() - 1 : packet.bytes.size();
+  if (f.size() > 7 || packet.complete) f.bytes("data", 7, end);
+}
+
+void b3m_fields(const Event& packet, FieldList& f) {
+  const bool command = packet.kind == PacketKind::kB3mCommand;
+  f.byte("size", 0, Field::Type::kNumber);
+  f.command("command", 1, !command);
+  f.byte(command ? "option" : "status", 2, Field::Type::kByte);
+  f.byte("ID", 3, Field::Type::kNumber);
+  const std::size_t n = packet.bytes.size();
+  if (!packet.complete) {
+    if (n > 4) f.bytes("data", 4, n);
+    return;
+  }
+  const std::size_t checksum_at = n - 1;
+  const std::uint8_t code = packet.bytes[1];
+  if (command && code == kB3mRead && n == 7) {
+    f.byte("address", 4, Field::Type::kByte);
+    f.byte("length", 5, Field::Type::kNumber);
+  } else if (command && code == kB3mWrite && n >= 7) {
+    // The data, then the address and how many servos the data is for.
+    f.bytes("data", 4, checksum_at - 2);
+    f.byte("address", checksum_at - 2, Field::Type::kByte);
+    f.byte("count", checksum_at - 1, Field::Type::kNumber);
+  } else {
+    f.bytes("data", 4, checksum_at);
+  }
+}
+
+}  // namespace
+
+std::vector<Field> fields_of(const Event& packet) {
+  FieldList f(packet);
+  if (packet.kind == PacketKind::kRsCommand || packet.kind == PacketKind::kRsReturn) {
+    rs_fields(packet, f);
+  } else {
+    b3m_fields(packet, f);
+  }
+  return f.take();
+}
+
+const char* kind_name(PacketKind kind) {
+  switch (kind) {
+    case PacketKind::kRsCommand:
+      return "RS command";
+    case PacketKind::kRsReturn:
+      return "RS return";
+    case PacketKind::kB3mCommand:
+      return "B3M command";
+    case PacketKind::kB3mReply:
+      return "B3M reply";
+  }
+  return "";
+}
+
+std::string b3m_command_name(std::uint8_t command) {
+  switch (command) {
+    case 0x01:
+      return "load";
+    case 0x02:
+      return "save";
+    case kB3mRead:
+      return "read";
+    case kB3mWrite:
+      return "write";
+    case 0x05:
+      return "reset";
+    case 0x06:
+      return "position";
+    default:
+      return "";
+  }
+}
+
+}  // namespace servo_trace

@@ -1,0 +1,102 @@
+#include <cinttypes>
+#include <cstdio>
+
+#include "packet_fields.h"
+#include "trace_format.h"
+
+namespace servo_trace {
+
+namespace {
+
+std::string field_text(const Field& field) {
+  char buf[16];
+  switch (field.type) {
+    case Field::Type::kNumber:
+      std::snprintf(buf, sizeof buf, "%u", field.value);
+      return field.name + " " + buf;
+    case Field::Type::kByte:
+      std::snprintf(buf, sizeof buf, "0x%02X", field.value);
+      return field.name + " " + buf;
+    case Field::Type::kBytes:
+      return field.name + " " + (field.bytes.empty() ? "none" : hex_bytes(field.bytes));
+    case Field::Type::kName:
+      std::snprintf(buf, sizeof buf, "0x%02X", field.value);
+      return field.name + " " + buf + " (" + field.text + ")";
+  }
+  return field.name;
+}
+
+std::string packet_text(const Event& event) {
+  std::string text = kind_name(event.kind);
+  if (event.echo) text += " (echo of the host's packet)";
+  if (!event.complete) {
+    char buf[64];
+    if (event.expected_size > 0) {
+      std::snprintf(buf, sizeof buf, ", cut short: %zu of %zu bytes", event.bytes.size(),
+                    event.expected_size);
+    } else {
+      std::snprintf(buf, sizeof buf, ", cut short after %zu bytes", event.bytes.size());
+    }
+    text += buf;
+  }
+  const auto fields = fields_of(event);
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    text += i == 0 ? ": " : ", ";
+    text += field_text(fields[i]);
+  }
+  if (event.complete) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, ", checksum 0x%02X %s", event.bytes.back(),
+                  event.checksum_ok ? "good" : "bad");
+    text += buf;
+  }
+  if (event.reply_after_us) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, ", reply after %" PRIu64 " us", *event.reply_after_us);
+    text += buf;
+  }
+  return text;
+}
+
+}  // namespace
+
+const char* direction_name(Direction direction) {
+  return direction == Direction::kFromHost ? "host" : "bus";
+}
+
+std::string hex_bytes(const std::vector<std::uint8_t>& bytes) {
+  std::string text;
+  text.reserve(bytes.size() * 3);
+  for (std::uint8_t b : bytes) {
+    char buf[4];
+    std::snprintf(buf, sizeof buf, "%02X", b);
+    if (!text.empty()) text += ' ';
+    text += buf;
+  }
+  return text;
+}
+
+std::string text_line(const Event& event) {
+  char head[48];
+  std::snprintf(head, sizeof head, "%" PRIu64 ".%06" PRIu64 "  %-4s  ", event.start_us / 1000000,
+                event.start_us % 1000000, direction_name(event.direction));
+  std::string line = head;
+  switch (event.type) {
+    case Event::Type::kRate: {
+      char buf[48];
+      std::snprintf(buf, sizeof buf, "line set to %u baud", event.baud);
+      return line + buf;
+    }
+    case Event::Type::kOutside: {
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "  %zu %s outside any packet", event.bytes.size(),
+                    event.bytes.size() == 1 ? "byte" : "bytes");
+      return line + hex_bytes(event.bytes) + buf;
+    }
+    case Event::Type::kPacket:
+      return line + hex_bytes(event.bytes) + "  " + packet_text(event);
+  }
+  return line;
+}
+
+}  // namespace servo_trace
