@@ -24,7 +24,13 @@ constexpr long kHeapTransactions = 2000;
 constexpr int kHeapSilentReceives = 20;
 
 // The measurements by name, so that a developer can run one or a few.
-constexpr const char* kSections[] = {"cost", "peers", "wait", "scale", "heap"};
+constexpr const char* kSections[] = {"cost", "peers", "wait", "scale", "heap", "tap"};
+
+#ifdef SERVO_BENCH_TAP
+constexpr const char* kTapProgram = SERVO_BENCH_TAP;
+#else
+constexpr const char* kTapProgram = nullptr;
+#endif
 
 bool wanted(int argc, char** argv, const char* section) {
   if (argc == 1) return true;
@@ -48,10 +54,12 @@ int main(int argc, char** argv) {
     if (known(argv[i])) continue;
     const bool help = std::strcmp(argv[i], "--help") == 0;
     std::fprintf(help ? stdout : stderr,
-                 "usage: %s [cost] [peers] [wait] [scale] [heap]\n"
+                 "usage: %s [cost] [peers] [wait] [scale] [heap] [tap]\n"
                  "Measures the RS and B3M libraries over pseudo-terminals and prints a table;\n"
                  "without arguments, every measurement. peers: the cost beside pyserial and\n"
-                 "the Python package (run by " SERVO_BENCH_PYTHON ").\n",
+                 "the Python package (run by " SERVO_BENCH_PYTHON
+                 "). tap: the word read\n"
+                 "through servo-tap against the same without it.\n",
                  argv[0]);
     return help ? 0 : 2;
   }
@@ -76,6 +84,10 @@ int main(int argc, char** argv) {
   if (wanted(argc, argv, "heap")) {
     report.heap = measure_heap(kHeapTransactions, kHeapSilentReceives);
     report.heap_measured = true;
+  }
+  if (wanted(argc, argv, "tap")) {
+    for (const Protocol* p : kProtocols)
+      report.taps.push_back(measure_tap(*p, kCostRounds, kCostBatch, kTapProgram));
   }
   return print_report(machine, report) ? 0 : 1;
 }

@@ -20,6 +20,7 @@ struct Report {
   ScaleResult scale;
   HeapResult heap;
   bool heap_measured = false;
+  std::vector<TapResult> taps;
 };
 
 // Prints the table. Returns false when a measurement could not run or calls

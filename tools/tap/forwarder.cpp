@@ -59,9 +59,9 @@ ForwardEnd forward(int host_fd, int device_fd, int stop_fd, ForwardObserver& obs
   const auto gone = [] { return ForwardEnd{ForwardEnd::Why::kDeviceGone, "the device went away"}; };
 
   for (;;) {
-    observer.idle();
+    const int wait_ms = observer.idle();
     pollfd fds[3] = {{host_fd, POLLIN, 0}, {device_fd, POLLIN, 0}, {stop_fd, POLLIN, 0}};
-    if (poll(fds, 3, -1) < 0) {
+    if (poll(fds, 3, wait_ms) < 0) {
       if (errno == EINTR) continue;
       return {ForwardEnd::Why::kFailed, std::string("poll: ") + std::strerror(errno)};
     }
