@@ -20,11 +20,13 @@ struct WaitPlan {
 constexpr WaitPlan kWaits[] = {{5, 100}, {20, 40}, {100, 12}};
 constexpr int kScaleRounds = 7;
 constexpr double kScaleSeconds = 0.3;
+constexpr int kLineRounds = 5;
+constexpr double kLineBatchSeconds = 0.25;
 constexpr long kHeapTransactions = 2000;
 constexpr int kHeapSilentReceives = 20;
 
 // The measurements by name, so that a developer can run one or a few.
-constexpr const char* kSections[] = {"cost", "peers", "wait", "scale", "heap", "tap"};
+constexpr const char* kSections[] = {"cost", "peers", "wait", "scale", "heap", "line", "tap"};
 
 #ifdef SERVO_BENCH_TAP
 constexpr const char* kTapProgram = SERVO_BENCH_TAP;
@@ -54,18 +56,19 @@ int main(int argc, char** argv) {
     if (known(argv[i])) continue;
     const bool help = std::strcmp(argv[i], "--help") == 0;
     std::fprintf(help ? stdout : stderr,
-                 "usage: %s [cost] [peers] [wait] [scale] [heap] [tap]\n"
+                 "usage: %s [cost] [peers] [wait] [scale] [heap] [line] [tap]\n"
                  "Measures the RS and B3M libraries over pseudo-terminals and prints a table;\n"
                  "without arguments, every measurement. peers: the cost beside pyserial and\n"
                  "the Python package (run by " SERVO_BENCH_PYTHON
-                 "). tap: the word read\n"
-                 "through servo-tap against the same without it.\n",
+                 "). line: word reads on a\n"
+                 "virtual bus that times its line, against the line's limit. tap: the word\n"
+                 "read through servo-tap against the same without it.\n",
                  argv[0]);
     return help ? 0 : 2;
   }
   using namespace bench;
   const Machine machine = this_machine();
-  std::fprintf(stderr, "measuring, well under a minute...\n");
+  std::fprintf(stderr, "measuring, about a minute...\n");
   Report report;
   // A peer that dies must not take the benchmark with it.
   std::signal(SIGPIPE, SIG_IGN);
@@ -85,6 +88,8 @@ int main(int argc, char** argv) {
     report.heap = measure_heap(kHeapTransactions, kHeapSilentReceives);
     report.heap_measured = true;
   }
+  if (wanted(argc, argv, "line"))
+    report.line_rates = measure_line_rate(kLineRounds, kLineBatchSeconds);
   if (wanted(argc, argv, "tap")) {
     for (const Protocol* p : kProtocols)
       report.taps.push_back(measure_tap(*p, kCostRounds, kCostBatch, kTapProgram));

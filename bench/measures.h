@@ -86,7 +86,26 @@ struct HeapResult {
 };
 HeapResult measure_heap(long transactions, int silent_receives);
 
-// 6. Through servo-tap: the word read through the tap and straight, on
+// 6. Word reads on a virtual bus that gives every byte its time at the rate,
+// against the line's own limit.
+struct LineRateResult {
+  const Protocol* protocol = nullptr;
+  int baud = 0;
+  int rounds = 0;
+  double turnaround_us = 0;
+  // Request and reply bytes at ten bits each, and the servo's turnaround.
+  double limit_per_second = 0;
+  // Transactions per second, medians over the rounds.
+  double ours = 0;
+  double floor = 0;
+  // Ours over the floor loop's: median of the rounds' paired ratios.
+  double ours_over_floor = 0;
+  PeerCost pyserial;  // only its rate is filled in
+  long failures = 0;  // calls without their whole, right reply, both sides
+};
+std::vector<LineRateResult> measure_line_rate(int rounds, double seconds_per_batch);
+
+// 7. Through servo-tap: the word read through the tap and straight, on
 // responders of the same kind, in interleaved rounds.
 struct TapResult {
   const Protocol* protocol = nullptr;

@@ -23,7 +23,16 @@ PeerProcess::PeerProcess(const Protocol& protocol, const char* script, long batc
     tcsetattr(slave_, TCSANOW, &t);
   }
   responder_.emplace(pty_.master(), protocol);
+  start(pty_.device(), protocol, script, batch, extra_args);
+}
 
+PeerProcess::PeerProcess(const char* device, const Protocol& protocol, const char* script,
+                         long batch, const std::vector<std::string>& extra_args) {
+  start(device, protocol, script, batch, extra_args);
+}
+
+void PeerProcess::start(const char* device, const Protocol& protocol, const char* script,
+                        long batch, const std::vector<std::string>& extra_args) {
   int down[2];
   int up[2];
   problem_ = "no pipes";
@@ -35,7 +44,7 @@ PeerProcess::PeerProcess(const Protocol& protocol, const char* script, long batc
   }
   const std::string path = std::string(SERVO_BENCH_PEERS) + "/" + script;
   const std::string batch_text = std::to_string(batch);
-  std::vector<const char*> argv = {SERVO_BENCH_PYTHON, path.c_str(), pty_.device(), protocol.name,
+  std::vector<const char*> argv = {SERVO_BENCH_PYTHON, path.c_str(), device, protocol.name,
                                    batch_text.c_str()};
   for (const std::string& a : extra_args) argv.push_back(a.c_str());
   argv.push_back(nullptr);

@@ -29,6 +29,10 @@ class PeerProcess {
   // build names; it warms up and reports ready, or why it cannot run.
   PeerProcess(const Protocol& protocol, const char* script, long batch,
               const std::vector<std::string>& extra_args);
+  // The same on a line of someone else's, such as a virtual bus: `device` is
+  // opened by the program and nothing else.
+  PeerProcess(const char* device, const Protocol& protocol, const char* script, long batch,
+              const std::vector<std::string>& extra_args);
   // Ends the program (end of its input) and waits for it.
   ~PeerProcess();
   PeerProcess(const PeerProcess&) = delete;
@@ -42,6 +46,8 @@ class PeerProcess {
 
  private:
   bool read_line(std::string* line);
+  void start(const char* device, const Protocol& protocol, const char* script, long batch,
+             const std::vector<std::string>& extra_args);
 
   PseudoTerminal pty_;
   int slave_ = -1;  // held open: the responder needs an open slave to read from

@@ -16,6 +16,7 @@ constexpr double kCpuRatioGoal = 1.2;
 constexpr double kWaitCpuShareGoal = 0.01;
 constexpr double kMedianLateGoalMs = 1.0;
 constexpr double kScaleGoal = 0.75;
+constexpr double kLineRateGoal = 0.95;
 // The tap's CPU per transaction, as a share of that transaction's own time on
 // a line at 1,000,000 baud.
 constexpr double kTapShareGoal = 0.25;
@@ -169,7 +170,7 @@ void print_heap(const HeapResult& h, Tally& tally) {
 void print_taps(const std::vector<TapResult>& taps, Tally& tally) {
   if (taps.empty()) return;
   std::printf(
-      "6. Through servo-tap: the word read through the tap and straight, each against a\n"
+      "7. Through servo-tap: the word read through the tap and straight, each against a\n"
       "   responder that answers at once (medians of %d interleaved rounds of %ld; the tap\n"
       "   decodes every packet and prints its trace to a pipe; with --quiet it only\n"
       "   forwards). The tap's CPU per transaction beside the transaction's own bytes\n"
@@ -220,6 +221,48 @@ Machine this_machine() {
   return m;
 }
 
+void print_line_rates(const std::vector<LineRateResult>& rows, Tally& tally) {
+  if (rows.empty()) return;
+  std::printf(
+      "6. Line rate: word reads on a virtual bus that times its line as a real one does\n"
+      "   (every byte ten bits at the rate, the reply %.0f us after the request's last\n"
+      "   byte), medians of %d interleaved rounds. The line's limit: request and reply\n"
+      "   bytes and the turnaround. The floor loop polls, then reads; pyserial runs after\n"
+      "   the C rounds, on the same bus.\n\n",
+      rows.front().turnaround_us, rows.front().rounds);
+  std::printf(
+      "   call                 baud   limit tx/s  floor tx/s   ours tx/s  ours/floor  "
+      "ours/limit  pyserial  /limit   goal: ours >= %.2f x floor\n",
+      kLineRateGoal);
+  for (const LineRateResult& r : rows) {
+    if (r.failures != 0) {
+      tally.ran = false;
+      std::printf("   %-17s %8d   %ld calls failed or got a wrong reply\n", r.protocol->word_read,
+                  r.baud, r.failures);
+      continue;
+    }
+    const bool met = r.ours_over_floor >= kLineRateGoal;
+    tally.goal(met);
+    char peer[32];
+    if (!r.pyserial.skipped.empty() || r.pyserial.failures != 0) {
+      std::snprintf(peer, sizeof peer, "%18s", "not measured");
+    } else {
+      std::snprintf(peer, sizeof peer, "%8.0f  %6.2f", r.pyserial.cost.per_second,
+                    r.pyserial.cost.per_second / r.limit_per_second);
+    }
+    std::printf("   %-17s %8d %12.0f %11.0f %11.0f %9.2f x %10.2f  %s   %s\n",
+                r.protocol->word_read, r.baud, r.limit_per_second, r.floor, r.ours,
+                r.ours_over_floor, r.ours / r.limit_per_second, peer, verdict(met));
+  }
+  for (const LineRateResult& r : rows) {
+    if (!r.pyserial.skipped.empty()) {
+      std::printf("   pyserial not measured: %s\n", r.pyserial.skipped.c_str());
+      break;
+    }
+  }
+  std::printf("\n");
+}
+
 bool print_report(const Machine& machine, const Report& report) {
   std::printf("Servo-bus libraries over pseudo-terminals: %s, %d cores, %s\n\n", machine.date,
               machine.cores, machine.kernel);
@@ -228,6 +271,7 @@ bool print_report(const Machine& machine, const Report& report) {
   print_waits(report.waits, tally);
   print_scale(report.scale, machine.cores, tally);
   if (report.heap_measured) print_heap(report.heap, tally);
+  print_line_rates(report.line_rates, tally);
   print_taps(report.taps, tally);
   if (!tally.ran)
     std::printf("Some measurements did not run or calls failed: see above.\n");

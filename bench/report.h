@@ -20,6 +20,7 @@ struct Report {
   ScaleResult scale;
   HeapResult heap;
   bool heap_measured = false;
+  std::vector<LineRateResult> line_rates;
   std::vector<TapResult> taps;
 };
 

@@ -36,7 +36,7 @@ namespace {
 constexpr int kHangupRetryMs = 20;
 // Bytes the host has not taken in yet that the bus keeps for it; beyond
 // this, further bytes are lost, as a receiver that nobody reads overruns.
-constexpr std::size_t kHostBufferLimit = 64 * 1024;
+constexpr std::size_t kHostBufferLimit = std::size_t{64} * 1024;
 // Two servos are never in step to the bit: a second servo with one ID starts
 // its reply this many of its bits after the first, a third twice as many.
 // Any offset short of a bit garbles every byte that has a one bit in it.
@@ -329,7 +329,7 @@ void Bus::add_clash(std::uint8_t id) {
   Servo twin = state_->servo(id);
   twin.packets = 0;
   twin.clash_index = static_cast<unsigned>(state_->servos.count(id));
-  state_->servos.emplace(id, std::move(twin));
+  state_->servos.emplace(id, twin);
 }
 
 std::size_t Bus::servos_with_id(std::uint8_t id) const {

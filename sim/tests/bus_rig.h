@@ -16,8 +16,11 @@ inline constexpr int kReplyWaitMs = 1000;
 inline constexpr int kSilenceMs = 150;
 
 struct BusRig {
-  BusRig(servo_sim::Protocol protocol, std::initializer_list<std::uint8_t> ids) : bus(protocol) {
+  BusRig(servo_sim::Protocol protocol, std::initializer_list<std::uint8_t> ids,
+         const servo_sim::Line& line = {})
+      : bus(protocol) {
     for (std::uint8_t id : ids) bus.add_servo(id);
+    bus.set_line(line);
     bus.start();
     host = std::make_unique<HostLine>(bus.device_path());
     EXPECT_TRUE(host->ok()) << bus.device_path();

@@ -2,6 +2,8 @@
 // reads for each mistake, word for word, since scripts and people match them.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <map>
 #include <string>
 #include <variant>
 #include <vector>
@@ -63,6 +65,45 @@ TEST(SimCommandLine, FaultKindsAddUpPerServo) {
   EXPECT_EQ(o.faults.at(2).status, 0x02);
 }
 
+TEST(SimCommandLine, TheLineIsTimedUnlessToldOtherwise) {
+  const Options plain = parsed({"--protocol", "rs", "--id", "1"});
+  EXPECT_FALSE(plain.line.instant);
+  EXPECT_FALSE(plain.line.echo);
+  EXPECT_EQ(plain.line.mismatch, servo_sim::Mismatch::kSilent);
+  EXPECT_EQ(plain.line.turnaround, std::chrono::microseconds(100));
+  EXPECT_TRUE(plain.rates.empty());
+  EXPECT_TRUE(plain.clashes.empty());
+
+  const Options o = parsed({"--protocol",
+                            "rs",
+                            "--id",
+                            "1",
+                            "--id",
+                            "3",
+                            "--rate-of",
+                            "3=9600",
+                            "--rate-of=1=0x1C200",
+                            "--rate-of",
+                            "3=19200",
+                            "--clash",
+                            "3",
+                            "--clash",
+                            "3",
+                            "--instant",
+                            "--echo",
+                            "--mismatch",
+                            "garbage",
+                            "--turnaround-us",
+                            "250"});
+  EXPECT_EQ(o.rates, (std::map<std::uint8_t, std::uint32_t>{{1, 115200}, {3, 19200}}))
+      << "the last rate given for a servo counts";
+  EXPECT_EQ(o.clashes, (std::vector<std::uint8_t>{3, 3})) << "each --clash is one more servo";
+  EXPECT_TRUE(o.line.instant);
+  EXPECT_TRUE(o.line.echo);
+  EXPECT_EQ(o.line.mismatch, servo_sim::Mismatch::kGarbage);
+  EXPECT_EQ(o.line.turnaround, std::chrono::microseconds(250));
+}
+
 TEST(SimCommandLine, HelpAndVersionNeedNothingElse) {
   EXPECT_TRUE(parsed({"--help"}).help);
   EXPECT_TRUE(parsed({"-h"}).help);
@@ -110,6 +151,18 @@ TEST(SimCommandLine, EachMistakeIsNamed) {
       {{"--protocol", "rs", "--id"}, "--id wants a value"},
       {{"--protocol", "rs", "--id", "1", "--verbose=1"}, "--verbose takes no value"},
       {{"--protocol", "rs", "--id", "1", "--wobble"}, "unknown argument \"--wobble\""},
+      {{"--protocol", "rs", "--id", "1", "--rate-of", "1"}, "--rate-of wants ID=RATE, not \"1\""},
+      {{"--protocol", "rs", "--id", "1", "--rate-of", "1=0"},
+       "a rate is a number of baud above 0: \"0\""},
+      {{"--protocol", "rs", "--id", "1", "--rate-of", "2=9600"},
+       "--rate-of names servo 2, which has no --id"},
+      {{"--protocol", "rs", "--id", "1", "--clash", "2"},
+       "--clash names servo 2, which has no --id"},
+      {{"--protocol", "rs", "--id", "1", "--mismatch", "loud"},
+       "--mismatch is silent or garbage, not \"loud\""},
+      {{"--protocol", "rs", "--id", "1", "--turnaround-us", "-5"},
+       "--turnaround-us is a number of microseconds up to 1000000: \"-5\""},
+      {{"--protocol", "rs", "--id", "1", "--instant=1"}, "--instant takes no value"},
       {{"--protocol", "rs", "--id", "1", "extra"}, "unknown argument \"extra\""},
   };
   for (const Case& c : cases) {

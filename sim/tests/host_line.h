@@ -32,7 +32,22 @@ class HostLine {
 
   bool ok() const { return fd_ >= 0; }
 
+  // The rate the host's side runs at, which a timed bus reads and follows.
+  bool set_rate(speed_t rate) const {
+    termios t{};
+    return tcgetattr(fd_, &t) == 0 && cfsetspeed(&t, rate) == 0 && tcsetattr(fd_, TCSANOW, &t) == 0;
+  }
+
   void send(const Bytes& bytes) const { (void)!write(fd_, bytes.data(), bytes.size()); }
+
+  // The first bytes to arrive within `ms`, as one read hands them over.
+  Bytes receive_some(int ms) const {
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, ms) <= 0) return {};
+    std::uint8_t buf[512];
+    const ssize_t n = read(fd_, buf, sizeof buf);
+    return n > 0 ? Bytes(buf, buf + n) : Bytes{};
+  }
 
   // What arrives within `ms`. Once `expected` bytes are in, a short while more
   // is given, so that a reply longer than expected shows.

@@ -18,6 +18,8 @@ from virtual_bus import VirtualBus
 ARGS = None
 TOOL = {"rs": "rs-bus", "b3m": "b3m-bus"}
 DEFAULT_BAUD = {"rs": 115200, "b3m": 1500000}
+COMMON_RATES = {"rs": [9600, 19200, 38400, 57600, 115200, 230400, 460800],
+                "b3m": [115200, 1000000, 1250000, 1500000, 2000000, 3000000]}
 
 # Servos 1, 3 and 7 answer, 7 with an alarm in its status byte. The others
 # answer wrongly, each in its own way, but for 15, which hears and is silent:
@@ -99,7 +101,8 @@ class BusToolTest(unittest.TestCase):
         self.assertIn("scanning 1 ID at", self.run_tool("scan", "--ids", "1").stderr)
 
     def test_scan_over_several_rates(self):
-        # The virtual bus answers at every rate; a rate given twice is scanned once.
+        # Servos without a rate of their own follow the host's; a rate given
+        # twice is scanned once.
         report = self.run_json("scan", "--ids", "0-3,7,9", "--baud", "9600,115200,9600",
                                "--timeout", "60")
         self.assertEqual(report["rates"], [9600, 115200])
@@ -114,6 +117,20 @@ class BusToolTest(unittest.TestCase):
         self.assertRegex(done.stdout.splitlines()[1],
                          r"^ID 9 answered wrongly at 9600 and 115200 baud: bad checksum")
         self.assertEqual(done.stdout.splitlines()[2:], ["1 servo found, 1 ID answered wrongly"])
+
+    def test_scan_finds_a_servo_at_its_own_rate_only(self):
+        # On a bus whose servo 1 runs at one rate, the others following the host:
+        # the scan over the usual rates lists servo 1 at its rate alone.
+        rate = {"rs": 9600, "b3m": 115200}[ARGS.protocol]
+        with VirtualBus(ARGS.sim, ARGS.protocol, "--id", "1", "--id", "2",
+                        "--rate-of", f"1={rate}") as bus:
+            done = subprocess.run(
+                [ARGS.tool, "scan", "--ids", "1-2", "--baud", "common", "--json",
+                 "--port", bus.device], capture_output=True, text=True, timeout=60)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        found = {s["id"]: s["rates"] for s in json.loads(done.stdout)["found"]}
+        self.assertEqual(found[1], [rate])
+        self.assertEqual(len(found[2]), len(COMMON_RATES[ARGS.protocol]))
 
     def test_scan_where_nothing_answers_exits_1(self):
         report = self.run_json("scan", "--ids", "20-22", exit_status=1)
