@@ -26,7 +26,13 @@ constexpr long kHeapTransactions = 2000;
 constexpr int kHeapSilentReceives = 20;
 
 // The measurements by name, so that a developer can run one or a few.
-constexpr const char* kSections[] = {"cost", "peers", "wait", "scale", "heap", "line"};
+constexpr const char* kSections[] = {"cost", "peers", "wait", "scale", "heap", "line", "tap"};
+
+#ifdef SERVO_BENCH_TAP
+constexpr const char* kTapProgram = SERVO_BENCH_TAP;
+#else
+constexpr const char* kTapProgram = nullptr;
+#endif
 
 bool wanted(int argc, char** argv, const char* section) {
   if (argc == 1) return true;
@@ -50,12 +56,13 @@ int main(int argc, char** argv) {
     if (known(argv[i])) continue;
     const bool help = std::strcmp(argv[i], "--help") == 0;
     std::fprintf(help ? stdout : stderr,
-                 "usage: %s [cost] [peers] [wait] [scale] [heap] [line]\n"
+                 "usage: %s [cost] [peers] [wait] [scale] [heap] [line] [tap]\n"
                  "Measures the RS and B3M libraries over pseudo-terminals and prints a table;\n"
                  "without arguments, every measurement. peers: the cost beside pyserial and\n"
                  "the Python package (run by " SERVO_BENCH_PYTHON
                  "). line: word reads on a\n"
-                 "virtual bus that times its line, against the line's limit.\n",
+                 "virtual bus that times its line, against the line's limit. tap: the word\n"
+                 "read through servo-tap against the same without it.\n",
                  argv[0]);
     return help ? 0 : 2;
   }
@@ -83,5 +90,9 @@ int main(int argc, char** argv) {
   }
   if (wanted(argc, argv, "line"))
     report.line_rates = measure_line_rate(kLineRounds, kLineBatchSeconds);
+  if (wanted(argc, argv, "tap")) {
+    for (const Protocol* p : kProtocols)
+      report.taps.push_back(measure_tap(*p, kCostRounds, kCostBatch, kTapProgram));
+  }
   return print_report(machine, report) ? 0 : 1;
 }

@@ -105,4 +105,24 @@ struct LineRateResult {
 };
 std::vector<LineRateResult> measure_line_rate(int rounds, double seconds_per_batch);
 
+// 7. Through servo-tap: the word read through the tap and straight, on
+// responders of the same kind, in interleaved rounds.
+struct TapResult {
+  const Protocol* protocol = nullptr;
+  std::string skipped;  // why it was not measured; empty when it was
+  int rounds = 0;
+  long batch = 0;
+  PerTransaction direct;  // medians; CPU of the calling thread
+  PerTransaction tapped;  // likewise, through the tap
+  double tap_cpu_us = 0;  // the tap process's CPU per transaction, median
+  // The same with the tap forwarding only (--quiet): what decoding and
+  // printing the trace add.
+  PerTransaction quiet;
+  double quiet_tap_cpu_us = 0;
+  double line_us = 0;  // the transaction's bytes on the line at 1,000,000 baud
+  long failures = 0;
+};
+// `tap_program`: servo-tap's path, or null where it was not built.
+TapResult measure_tap(const Protocol& protocol, int rounds, long batch, const char* tap_program);
+
 }  // namespace bench

@@ -17,6 +17,9 @@ constexpr double kWaitCpuShareGoal = 0.01;
 constexpr double kMedianLateGoalMs = 1.0;
 constexpr double kScaleGoal = 0.75;
 constexpr double kLineRateGoal = 0.95;
+// The tap's CPU per transaction, as a share of that transaction's own time on
+// a line at 1,000,000 baud.
+constexpr double kTapShareGoal = 0.25;
 
 const char* verdict(bool met) {
   return met ? "met" : "MISSED";
@@ -164,6 +167,43 @@ void print_heap(const HeapResult& h, Tally& tally) {
       h.by_open, verdict(met));
 }
 
+void print_taps(const std::vector<TapResult>& taps, Tally& tally) {
+  if (taps.empty()) return;
+  std::printf(
+      "7. Through servo-tap: the word read through the tap and straight, each against a\n"
+      "   responder that answers at once (medians of %d interleaved rounds of %ld; the tap\n"
+      "   decodes every packet and prints its trace to a pipe; with --quiet it only\n"
+      "   forwards). The tap's CPU per transaction beside the transaction's own bytes\n"
+      "   on a line at 1,000,000 baud\n"
+      "   (goal: at most %.2f of that line time)\n\n",
+      taps[0].rounds, taps[0].batch, kTapShareGoal);
+  std::printf("   %-24s %7s %14s %13s %10s %12s   %s\n", "call", "tx/s", "host CPU us/tx",
+              "tap CPU us/tx", "line time", "tap / line", "goal");
+  for (const TapResult& t : taps) {
+    if (!t.skipped.empty()) {
+      std::printf("   %-24s not measured: %s\n", t.protocol->word_read, t.skipped.c_str());
+      continue;
+    }
+    if (t.failures != 0) {
+      tally.ran = false;
+      std::printf("   %-24s %ld calls failed or got a wrong reply\n", t.protocol->word_read,
+                  t.failures);
+      continue;
+    }
+    const double share = t.tap_cpu_us / t.line_us;
+    const bool met = share <= kTapShareGoal;
+    tally.goal(met);
+    std::printf("   %-24s %7.0f %14.2f\n", t.protocol->word_read, t.direct.per_second,
+                t.direct.cpu_us);
+    std::printf("   %-24s %7.0f %14.2f %13.2f %7.0f us %10.2f x   %s\n", "  through servo-tap",
+                t.tapped.per_second, t.tapped.cpu_us, t.tap_cpu_us, t.line_us, share, verdict(met));
+    std::printf("   %-24s %7.0f %14.2f %13.2f %10s %10.2f x\n", "  servo-tap --quiet",
+                t.quiet.per_second, t.quiet.cpu_us, t.quiet_tap_cpu_us, "",
+                t.quiet_tap_cpu_us / t.line_us);
+  }
+  std::printf("\n");
+}
+
 }  // namespace
 
 Machine this_machine() {
@@ -232,6 +272,7 @@ bool print_report(const Machine& machine, const Report& report) {
   print_scale(report.scale, machine.cores, tally);
   if (report.heap_measured) print_heap(report.heap, tally);
   print_line_rates(report.line_rates, tally);
+  print_taps(report.taps, tally);
   if (!tally.ran)
     std::printf("Some measurements did not run or calls failed: see above.\n");
   else if (tally.missed == 0)

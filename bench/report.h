@@ -21,6 +21,7 @@ struct Report {
   HeapResult heap;
   bool heap_measured = false;
   std::vector<LineRateResult> line_rates;
+  std::vector<TapResult> taps;
 };
 
 // Prints the table. Returns false when a measurement could not run or calls

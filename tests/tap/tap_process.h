@@ -1,4 +1,5 @@
-// servo-tap run as a child process, its output collected through pipes.
+// servo-tap (or another program) run as a child process, its output
+// collected through pipes.
 #pragma once
 
 #include <fcntl.h>
@@ -6,7 +7,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
+#include <unistd.h>  // environ
 
 #include <chrono>
 #include <optional>
@@ -14,22 +15,22 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace tap_test {
 
 class TapProcess {
  public:
-  explicit TapProcess(const std::vector<std::string>& args) {
+  explicit TapProcess(const std::vector<std::string>& args,
+                      const std::string& program = SERVO_TAP_PATH) {
     int out[2], err[2];
     if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
-    std::vector<std::string> all{SERVO_TAP_PATH};
+    std::vector<std::string> all{program};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
+    argv.reserve(all.size() + 1);
     for (auto& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
     if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;

@@ -227,5 +227,17 @@ TEST_F(TapTest, ASavedCaptureReadsBackIntoTheTraceShownLive) {
   unlink(capture.c_str());
 }
 
+TEST(ServoSimTrace, TheVirtualBusPrintsTheSameTraceOfItsOwnLine) {
+  TapProcess sim({"--protocol", "rs", "--id", "1", "--memory", "1:42=0x34,0x12", "--trace"},
+                 SERVO_SIM_PATH);
+  const std::string device = sim.first_line();
+  ASSERT_FALSE(device.empty()) << sim.errors();
+  EXPECT_TRUE(read_word(device, 1).ok);
+  ASSERT_EQ(sim.end(), 0) << sim.errors();
+  const std::string& out = sim.output();
+  EXPECT_TRUE(contains(out, "host  FA AF 01 0F 2A 02 00 26  RS command: ID 1")) << out;
+  EXPECT_TRUE(contains(out, "bus   FD DF 01 00 2A 02 01 34 12 0E  RS return: ID 1")) << out;
+}
+
 }  // namespace
 }  // namespace tap_test

@@ -59,9 +59,9 @@ ForwardEnd forward(int host_fd, int device_fd, int stop_fd, ForwardObserver& obs
   const auto gone = [] { return ForwardEnd{ForwardEnd::Why::kDeviceGone, "the device went away"}; };
 
   for (;;) {
-    observer.idle();
+    const int wait_ms = observer.idle();
     pollfd fds[3] = {{host_fd, POLLIN, 0}, {device_fd, POLLIN, 0}, {stop_fd, POLLIN, 0}};
-    if (poll(fds, 3, -1) < 0) {
+    if (poll(fds, 3, wait_ms) < 0) {
       if (errno == EINTR) continue;
       return {ForwardEnd::Why::kFailed, std::string("poll: ") + std::strerror(errno)};
     }
@@ -86,8 +86,13 @@ ForwardEnd forward(int host_fd, int device_fd, int stop_fd, ForwardObserver& obs
         if (moved == Moved::kStopped) return {};
         if (moved == Moved::kDeviceGone) return gone();
       }
-      // EIO here would mean no host holds the line; the tap holds it itself,
-      // so a read that fails is left to the next wake-up.
+      // The tap holds the host's line open itself, so its end never reads a
+      // hang-up while a host comes and goes; a read that fails is left to
+      // the next wake-up.
+    } else if ((fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+      // Nothing to read and yet woken at once every time: going on would
+      // spin.
+      return {ForwardEnd::Why::kFailed, "the host's terminal failed"};
     }
 
     if (fds[1].revents != 0) {

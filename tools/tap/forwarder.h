@@ -18,8 +18,9 @@ class ForwardObserver {
   virtual void chunk(servo_trace::Direction direction, std::span<const std::uint8_t> bytes,
                      std::uint64_t time_us) = 0;
   virtual void rate(std::uint32_t baud, std::uint64_t time_us) = 0;
-  // Nothing more is waiting: a good moment to write out what was buffered.
-  virtual void idle() = 0;
+  // Called before each wait: writes out what is due, and returns how long the
+  // wait may last before it is called again, in milliseconds (-1: no limit).
+  virtual int idle() = 0;
 };
 
 struct ForwardEnd {

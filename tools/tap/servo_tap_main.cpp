@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -25,6 +26,11 @@ using servo_tap::Options;
 using servo_trace::Direction;
 using servo_trace::Event;
 using servo_trace::WireDecoder;
+
+// The trace and the capture go out at most this long after their bytes
+// passed: soon enough for a person watching, and seldom enough that writing
+// them out is not a wake-up of its own for every packet.
+constexpr auto kOutputDelay = std::chrono::milliseconds(20);
 
 WireDecoder::Sink printer(bool json) {
   return [json](const Event& event) {
@@ -47,28 +53,47 @@ class Trace : public servo_tap::ForwardObserver {
              std::uint64_t time_us) override {
     if (capture_) capture_->chunk(direction, bytes, time_us);
     if (print_) decoder_.feed(direction, bytes, time_us);
+    note_output();
   }
   void rate(std::uint32_t baud, std::uint64_t time_us) override {
     if (capture_) capture_->rate(baud, time_us);
     if (print_) decoder_.rate(baud, time_us);
+    note_output();
   }
-  void idle() override {
+  int idle() override {
+    if (!held_since_) return -1;
+    const auto held = std::chrono::steady_clock::now() - *held_since_;
+    if (held < kOutputDelay) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(kOutputDelay - held);
+      return static_cast<int>(left.count());
+    }
+    flush();
+    return -1;
+  }
+  void finish() {
+    if (print_) decoder_.finish();
+    flush();
+  }
+
+ private:
+  void note_output() {
+    if (!held_since_) held_since_ = std::chrono::steady_clock::now();
+  }
+  void flush() {
+    held_since_.reset();
     std::fflush(stdout);
     if (capture_ && !capture_->flush() && !save_failed_) {
       save_failed_ = true;
       std::fprintf(stderr, "servo-tap: writing the capture failed; the tap goes on without it\n");
     }
   }
-  void finish() {
-    if (print_) decoder_.finish();
-    idle();
-  }
 
- private:
   WireDecoder decoder_;
   bool print_;
   std::optional<servo_trace::CaptureWriter> capture_;
   bool save_failed_ = false;
+  // Since when output has waited in the buffers; none while nothing waits.
+  std::optional<std::chrono::steady_clock::time_point> held_since_;
 };
 
 int read_capture(const Options& options) {
@@ -110,6 +135,9 @@ int tap(const Options& options) {
   }
   // A reader of the trace that goes away must not end the tap.
   signal(SIGPIPE, SIG_IGN);
+  // The trace leaves in large writes, when it is due (see kOutputDelay).
+  static char trace_buffer[1 << 16];
+  std::setvbuf(stdout, trace_buffer, _IOFBF, sizeof trace_buffer);
 
   std::optional<servo_tap::SerialDevice> device;
   std::optional<servo_tap::HostTerminal> host;

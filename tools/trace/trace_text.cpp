@@ -1,3 +1,4 @@
+#include <charconv>
 #include <cinttypes>
 #include <cstdio>
 
@@ -8,22 +9,40 @@ namespace servo_trace {
 
 namespace {
 
-std::string field_text(const Field& field) {
-  char buf[16];
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+// Formatting by hand: the tap prints a line for every packet as it passes,
+// and printf-style formatting of each byte was most of what that cost.
+void append_hex(std::string& text, std::uint8_t b) {
+  text += kHexDigits[b >> 4];
+  text += kHexDigits[b & 0x0F];
+}
+
+void append_field(std::string& text, const Field& field) {
+  text += field.name;
+  text += ' ';
   switch (field.type) {
-    case Field::Type::kNumber:
-      std::snprintf(buf, sizeof buf, "%u", field.value);
-      return field.name + " " + buf;
+    case Field::Type::kNumber: {
+      char buf[12];
+      const auto end = std::to_chars(buf, buf + sizeof buf, field.value).ptr;
+      text.append(buf, end);
+      return;
+    }
     case Field::Type::kByte:
-      std::snprintf(buf, sizeof buf, "0x%02X", field.value);
-      return field.name + " " + buf;
+      text += "0x";
+      append_hex(text, static_cast<std::uint8_t>(field.value));
+      return;
     case Field::Type::kBytes:
-      return field.name + " " + (field.bytes.empty() ? "none" : hex_bytes(field.bytes));
+      text += field.bytes.empty() ? "none" : hex_bytes(field.bytes);
+      return;
     case Field::Type::kName:
-      std::snprintf(buf, sizeof buf, "0x%02X", field.value);
-      return field.name + " " + buf + " (" + field.text + ")";
+      text += "0x";
+      append_hex(text, static_cast<std::uint8_t>(field.value));
+      text += " (";
+      text += field.text;
+      text += ')';
+      return;
   }
-  return field.name;
 }
 
 std::string packet_text(const Event& event) {
@@ -42,7 +61,7 @@ std::string packet_text(const Event& event) {
   const auto fields = fields_of(event);
   for (std::size_t i = 0; i < fields.size(); ++i) {
     text += i == 0 ? ": " : ", ";
-    text += field_text(fields[i]);
+    append_field(text, fields[i]);
   }
   if (event.complete) {
     char buf[32];
@@ -68,10 +87,8 @@ std::string hex_bytes(const std::vector<std::uint8_t>& bytes) {
   std::string text;
   text.reserve(bytes.size() * 3);
   for (std::uint8_t b : bytes) {
-    char buf[4];
-    std::snprintf(buf, sizeof buf, "%02X", b);
     if (!text.empty()) text += ' ';
-    text += buf;
+    append_hex(text, b);
   }
   return text;
 }
