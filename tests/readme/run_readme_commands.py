@@ -1,0 +1,194 @@
+#!/usr/bin/env python3
+"""Runs the commands of some README sections as written, in order.
+
+In each section named on the command line:
+  - an indented block is shell commands; each line runs in one bash session
+    per section (so `export` and `&` carry over), and a failing one fails the
+    test;
+  - a ```python block runs through `python3` in that session, after the
+    import lines of the section's python blocks before it;
+  - a ```c or ```cmake block is a file that the paragraph before it names
+    (`host/host.c`, `host/CMakeLists.txt`); it is written there first;
+  - a ```bat block is a Windows command, listed and not run;
+  - every "prints `TEXT`" in the section's prose must appear in its output.
+
+The commands run from a scratch copy of the source tree's top folder, in which
+build/release is this build tree and build/dist its dist folder, with HOME
+a fresh folder there, so that nothing outside the scratch folder is written.
+The Python section runs in a fresh virtual environment, as the README tells
+users of Debian's own python3 to do, its bin folder first on PATH.
+
+After a command ending in `&` that names `--link PATH`, the next command
+waits until PATH exists, as a person typing the next line would.
+
+  run_readme_commands.py README SOURCE_DIR BUILD_DIR DIST_DIR WORK PYTHON SECTION...
+"""
+import os
+import re
+import shlex
+import shutil
+import subprocess
+import sys
+import textwrap
+
+
+def sections_of(readme):
+    found, name, lines = {}, None, []
+    for line in readme.splitlines():
+        if line.startswith("## "):
+            if name:
+                found[name] = lines
+            name, lines = line[3:].strip(), []
+        elif name:
+            lines.append(line)
+    if name:
+        found[name] = lines
+    return found
+
+
+def blocks_of(lines):
+    """Yields ("prose", text), ("shell", lines), ("fence", lang, text) in order."""
+    i, prose = 0, []
+    while i < len(lines):
+        line = lines[i]
+        fence = re.match(r"^```(\w*)\s*$", line)
+        if fence:
+            yield ("prose", "\n".join(prose))
+            prose = []
+            body = []
+            i += 1
+            while i < len(lines) and not lines[i].startswith("```"):
+                body.append(lines[i])
+                i += 1
+            yield ("fence", fence.group(1), "\n".join(body) + "\n")
+            i += 1
+            continue
+        if line.startswith("    ") and (i == 0 or not lines[i - 1].strip()):
+            yield ("prose", "\n".join(prose))
+            prose = []
+            body = []
+            while i < len(lines) and (lines[i].startswith("    ") or not lines[i].strip()):
+                if lines[i].strip():
+                    body.append(lines[i][4:])
+                i += 1
+            yield ("shell", body)
+            continue
+        prose.append(line)
+        i += 1
+    yield ("prose", "\n".join(prose))
+
+
+def file_named(prose, lang):
+    """The path that the paragraph before a source block names for it."""
+    paragraph = prose.strip().split("\n\n")[-1]
+    names = re.findall(r"`([\w./-]+)`", paragraph)
+    wanted = {"c": lambda n: n.endswith(".c"),
+              "cmake": lambda n: os.path.basename(n) == "CMakeLists.txt"}[lang]
+    paths = [n for n in names if wanted(n)]
+    return paths[-1] if paths else None
+
+
+def script_for(name, lines, root):
+    """The section's bash script and the texts its prose says are printed."""
+    steps, expected, prose = [], [], ""
+    link_pending = None
+    imports = []
+    for block in blocks_of(lines):
+        if block[0] == "prose":
+            prose = block[1]
+            expected += re.findall(r"prints\s+`([^`]+)`", prose.replace("\n", " "))
+            continue
+        if block[0] == "fence":
+            lang, text = block[1], block[2]
+            if lang in ("c", "cmake"):
+                path = file_named(prose, lang)
+                if not path:
+                    sys.exit("%s: a ```%s block whose file the text before it does not name" % (name, lang))
+                full = os.path.join(root, path)
+                os.makedirs(os.path.dirname(full), exist_ok=True)
+                with open(full, "w") as f:
+                    f.write(text)
+                print("[%s] wrote %s" % (name, path))
+            elif lang == "python":
+                # As typed into one interpreter: the imports of the blocks
+                # before stand.
+                program = "".join(imports) + text
+                imports += [l + "\n" for l in text.splitlines() if re.match(r"(import|from\s+\S+\s+import)\s", l)]
+                steps.append(("python3 - <<'README_PYTHON'\n" + program + "README_PYTHON",
+                              "python3 - <<... (%d lines)" % len(text.splitlines())))
+            elif lang == "bat":
+                for line in text.splitlines():
+                    print("[%s] Windows only, not run: %s" % (name, line))
+            else:
+                sys.exit("%s: a ```%s block that this harness does not know how to run" % (name, lang))
+            continue
+        for command in block[1]:
+            steps.append((command, command))
+    # Whatever the section started in the background ends with it, also when a
+    # command fails.
+    body = ["set -euo pipefail", "trap 'jobs -p | xargs -r kill 2>/dev/null || true' EXIT",
+            "cd %s" % shlex.quote(root)]
+    for command, shown in steps:
+        if link_pending:
+            body.append("for _ in $(seq 100); do [ -e %s ] && break; sleep 0.05; done"
+                        % shlex.quote(link_pending))
+            link_pending = None
+        body.append("printf '%%s\\n' %s" % shlex.quote("$ " + shown))
+        body.append(command)
+        if command.rstrip().endswith("&"):
+            link = re.search(r"--link\s+(\S+)", command)
+            link_pending = link.group(1) if link else None
+    return "\n".join(body) + "\n", expected
+
+
+def main():
+    readme, source, build, dist, work, python = sys.argv[1:7]
+    wanted = sys.argv[7:]
+    found = sections_of(open(readme).read())
+    root = os.path.join(work, "tree")
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(os.path.join(root, "build"))
+    os.makedirs(os.path.join(root, "home"))
+    os.symlink(os.path.abspath(build), os.path.join(root, "build", "release"))
+    os.symlink(os.path.abspath(dist), os.path.join(root, "build", "dist"))
+    for name in ("examples", "cmake", "kovent", "dunmere", "core", "sim"):
+        os.symlink(os.path.join(source, name), os.path.join(root, name))
+    # pip writes its build files into the tree it installs: a copy keeps them
+    # out of the sources.
+    shutil.copytree(os.path.join(source, "python"), os.path.join(root, "python"),
+                    ignore=shutil.ignore_patterns("__pycache__", "*.egg-info", "build"))
+
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("LD_LIBRARY_PATH", "PKG_CONFIG_PATH", "KOVENT_LIBRARY", "DUNMERE_LIBRARY",
+                        "PYTHONPATH", "VIRTUAL_ENV", "CMAKE_PREFIX_PATH")}
+    env["HOME"] = os.path.join(root, "home")
+    failed = []
+    for name in wanted:
+        if name not in found:
+            sys.exit("README has no section %r" % name)
+        print("== %s" % name, flush=True)
+        script, expected = script_for(name, found[name], root)
+        section_env = dict(env)
+        if "Python" in name:
+            venv = os.path.join(work, "venv")
+            subprocess.run([python, "-m", "venv", "--system-site-packages", venv], check=True)
+            section_env["PATH"] = os.path.join(venv, "bin") + os.pathsep + env["PATH"]
+            section_env["VIRTUAL_ENV"] = venv
+        path = os.path.join(work, re.sub(r"\W+", "_", name) + ".sh")
+        with open(path, "w") as f:
+            f.write(script)
+        run = subprocess.run(["bash", path], env=section_env, stdout=subprocess.PIPE,
+                             stderr=subprocess.STDOUT, text=True, timeout=600)
+        print(textwrap.indent(run.stdout, "  "), flush=True)
+        if run.returncode != 0:
+            failed.append("%s: a command failed (exit %d)" % (name, run.returncode))
+        for text in expected:
+            if text not in run.stdout:
+                failed.append("%s: the text says it prints %r, which did not appear" % (name, text))
+    for failure in failed:
+        print("FAILED: " + failure)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
