@@ -31,6 +31,19 @@ if(servo_windows_missing)
 endif()
 
 function(servo_windows_build arch libraries)
+  # The DLLs it copies to the dist folder, named so that what is built from
+  # them there (the Python wheels) is rebuilt when they change.
+  set(byproducts "")
+  if(SERVO_DIST_DIR)
+    if(arch STREQUAL "x86_64")
+      set(bits 64)
+    else()
+      set(bits 32)
+    endif()
+    foreach(library IN LISTS libraries)
+      list(APPEND byproducts ${SERVO_DIST_DIR}/${library}_x${bits}.dll)
+    endforeach()
+  endif()
   string(REPLACE ";" "|" libraries "${libraries}")
   ExternalProject_Add(windows_${arch}
     SOURCE_DIR ${PROJECT_SOURCE_DIR}
@@ -45,6 +58,7 @@ function(servo_windows_build arch libraries)
       -DSERVO_WARNINGS_AS_ERRORS=${SERVO_WARNINGS_AS_ERRORS}
       -DBUILD_TESTING=${BUILD_TESTING}
     BUILD_ALWAYS ON
+    BUILD_BYPRODUCTS ${byproducts}
     INSTALL_COMMAND ""
     USES_TERMINAL_CONFIGURE ON
     USES_TERMINAL_BUILD ON)

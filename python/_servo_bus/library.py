@@ -61,12 +61,32 @@ def _in_folder(path: PathLike, file_name: str) -> str:
     return os.path.join(path, file_name) if os.path.isdir(path) else path
 
 
+# Each library's export prefix, to tell which library a wrong file is.
+_STEMS = {"RS": "kovent", "B3M": "dunmere"}
+
+
+def _not_this_library(dll, stem: str, prefix: str, names: Sequence[str]) -> Optional[str]:
+    """Why a loaded file is not the library wanted, or None when it is."""
+    missing = [name for name in names if not hasattr(dll, "%s_%s" % (prefix, name))]
+    if not missing:
+        return None
+    for other, other_stem in _STEMS.items():
+        if other != prefix and hasattr(dll, "%s_OpenPort" % other):
+            return ("this is the %s library (%s_OpenPort), not the %s library (%s_OpenPort) "
+                    "expected" % (other_stem, other, stem, prefix))
+    return ("not the %s library expected: it has no %s"
+            % (stem, ", ".join("%s_%s" % (prefix, name) for name in missing)))
+
+
 def find_and_load(stem: str, windows_bits: Sequence[int], env_var: str, package_dir: str,
-                  path: Optional[PathLike] = None):
+                  path: Optional[PathLike] = None, prefix: str = "",
+                  names: Sequence[str] = ()):
     """Loads the library from, in this order: ``path`` (a file, or a folder
     holding it), the file named by the environment variable ``env_var``, the
-    package's own folder, and the system's search path. Returns the ctypes
-    library and the path it came from."""
+    package's own folder, and the system's search path. A file that loads but
+    lacks the ``prefix``'s exports ``names`` (the other protocol's library,
+    say) is passed over and said so. Returns the ctypes library and the path
+    it came from."""
     file_name = library_file_name(stem, windows_bits)
     loader = loader_for()
     candidates: List[Tuple[str, str, bool]] = []  # (path or name, origin, is a path)
@@ -92,10 +112,15 @@ def find_and_load(stem: str, windows_bits: Sequence[int], env_var: str, package_
         try:
             # The OS error a failed open leaves is kept for the caller
             # (ctypes.get_errno, get_last_error), which explains it.
-            return loader(os.path.abspath(candidate) if is_path else candidate, use_errno=True,
-                          use_last_error=True), candidate
+            dll = loader(os.path.abspath(candidate) if is_path else candidate, use_errno=True,
+                         use_last_error=True)
         except OSError as error:
             tried.append((label, str(error) or type(error).__name__))
+            continue
+        wrong = _not_this_library(dll, stem, prefix, names) if prefix else None
+        if wrong is None:
+            return dll, candidate
+        tried.append((label, wrong))
     lines = "\n".join("  %s: %s" % entry for entry in tried)
     raise LibraryNotFoundError(
         "could not load the %s library (%s); tried, in order:\n%s\n"
@@ -178,7 +203,7 @@ class LibraryKind:
             if path is None and self._default is not None:
                 return self._default
             dll, found = find_and_load(self.stem, self.windows_bits, self.env_var,
-                                       self.package_dir, path)
+                                       self.package_dir, path, self.prefix, self.names)
             key = os.path.realpath(found) if os.path.isfile(found) else found
             library = self._loaded.get(key)
             if library is None:

@@ -13,7 +13,7 @@ from typing import Iterable, List, Mapping, Optional, Tuple, Union
 
 from .library import Library, LibraryKind, PathLike
 from .open_failure import PortOpenError
-from .status import ServoError, StatusFlag
+from .status import PortClosedError, ServoError, StatusFlag, failure
 
 BytesLike = Union[bytes, bytearray, memoryview, Iterable[int]]
 
@@ -49,10 +49,47 @@ def _int32(value, what: str) -> int:
     return _integer(value, -(2**31), 2**31 - 1, what)
 
 
+def _length(length, low: int, high: int, what: str) -> int:
+    """A length the library takes, checked here so that a bad one is a
+    ValueError naming the range, not a status bit from the library."""
+    if isinstance(length, bool) or not isinstance(length, int):
+        raise TypeError("length must be an int, not %s" % type(length).__name__)
+    if not low <= length <= high:
+        raise ValueError("%s takes %d to %d bytes, not %d" % (what, low, high, length))
+    return length
+
+
 def _data(value: BytesLike, what: str = "data") -> bytes:
+    if isinstance(value, str):
+        raise TypeError("%s must be bytes, not str: encode text first (b'...' or "
+                        "text.encode())" % what)
     if isinstance(value, int):
-        raise TypeError("%s must be bytes, not an int" % what)
-    return bytes(value)
+        raise TypeError("%s must be bytes, not an int: write bytes([%d]) for one byte"
+                        % (what, value))
+    try:
+        return bytes(value)
+    except ValueError:
+        raise ValueError("%s must hold bytes from 0 to 255" % what) from None
+    except TypeError:
+        raise TypeError("%s must be bytes, bytearray, memoryview or a sequence of ints, "
+                        "not %s" % (what, type(value).__name__)) from None
+
+
+def _timeout_ms(value) -> int:
+    if isinstance(value, bool) or not isinstance(value, int):
+        raise TypeError("timeout_ms must be an int, not %s" % type(value).__name__)
+    if not 1 <= value <= 2**31 - 1:
+        raise ValueError("timeout_ms must be from 1 to 2147483647 milliseconds, not %d: a reply "
+                         "needs some time to come" % value)
+    return value
+
+
+def _baudrate(value) -> int:
+    # A rate of 0 or less goes to the library, which refuses it as the
+    # driver refuses a rate (a PortOpenError of kind "rate_refused" at open).
+    if isinstance(value, bool) or not isinstance(value, int):
+        raise TypeError("baudrate must be an int, not %s" % type(value).__name__)
+    return _int32(value, "baudrate")
 
 
 def _device_name(device) -> bytes:
@@ -89,8 +126,10 @@ def _open_error() -> int:
 def parts_of(parts: Mapping[int, BytesLike]) -> List[Tuple[int, bytes]]:
     """The servos' IDs and data of a multi-servo write, checked: at least one
     servo, every part the same non-zero length."""
+    if not isinstance(parts, Mapping):
+        raise TypeError("parts must map servo IDs to their data, not %s" % type(parts).__name__)
     items = [(_byte(servo, "a servo ID"), _data(data, "servo %s's data" % servo))
-             for servo, data in dict(parts).items()]
+             for servo, data in parts.items()]
     if not items:
         raise ValueError("a multi-servo write needs at least one servo")
     lengths = {len(data) for _, data in items}
@@ -103,22 +142,46 @@ def parts_of(parts: Mapping[int, BytesLike]) -> List[Tuple[int, bytes]]:
 
 
 class Port:
-    """A serial port opened by one of the libraries.
+    """A serial port opened by one of the libraries, and the servos on it.
 
-    ``Port(device, baudrate)`` opens it ("/dev/ttyUSB0", "COM3"); a ``with``
-    block closes it on exit, and so does ``close()``. Every method that waits
-    for a reply takes ``timeout_ms``, the milliseconds the reply may take;
-    without it the port's ``timeout_ms`` (100 unless given at open) is used.
+    ``Port(device, baudrate)`` opens it ("/dev/ttyUSB0", "COM3",
+    "\\\\.\\COM10"); a ``with`` block closes it on exit, and so does
+    ``close()``. Servo IDs are 0 to 254; 255 is the broadcast ID, which every
+    servo obeys and none answers: writes to it wait for nothing, reads from it
+    are refused.
 
-    A port that does not open raises ``PortOpenError`` (an ``OSError`` with
-    the OS error and a sentence that says why, and a ``ServoError``); failed
-    operations raise ``ServoError``. The status word of this thread's
-    last operation stays in ``last_status``, so that a call that succeeded can
-    still show the servo's own status byte (``last_status.device_status``) or
-    the mark of a late reply (``last_status.late``).
+    Waiting: every method that waits for a reply takes ``timeout_ms``, the
+    milliseconds the reply may take (1 or more); without it the port's
+    ``timeout_ms`` (100 unless given at open) is used.
+
+    Failures: a port that does not open raises ``PortOpenError`` (an
+    ``OSError`` with the OS error and a sentence that says why, and a
+    ``ServoError``). A failed operation raises ``ServoError``, or its
+    subclass ``ServoTimeout`` when the reply did not come in time. Every
+    operation on a closed port raises ``PortClosedError``. Arguments are
+    checked before anything is sent: a value out of range is a
+    ``ValueError`` naming the range, a value of the wrong type (``str`` where
+    bytes are needed) a ``TypeError``. The status word of this thread's last
+    operation stays in ``last_status``, so that a call that succeeded can
+    still show the servo's own status byte (``last_status.device_status``)
+    or the mark of a reply that came whole but late (``last_status.late``).
+
+    Threads: a Port may be used from several threads at once. Each
+    transaction (a read, a write, a ping) is one unit on the line against the
+    others, so every thread gets its own reply; raw ``send`` and ``receive``
+    are two separate calls, which another thread's transaction can come
+    between. Changing the rate while another thread's transaction runs can
+    drop that transaction's reply. ``close()`` refuses new calls at once and
+    waits for the calls already running on the port to end before it closes
+    it (at most their ``timeout_ms``). ``last_status`` is each thread's own.
     """
 
     _kind: LibraryKind  # set by each protocol's module
+    # Each protocol's limits, set by its module: (lowest, highest) lengths.
+    _read_lengths: Tuple[int, int]
+    _write_lengths: Tuple[int, int]
+    _payload_lengths: Tuple[int, int]
+    _shortest_reply: int
 
     def __init__(self, device: Union[str, bytes, "os.PathLike[str]"], baudrate: int, *,
                  timeout_ms: int = DEFAULT_TIMEOUT_MS,
@@ -126,28 +189,36 @@ class Port:
         self._handle: Optional[int] = None
         self._key: Optional[bytes] = None
         self._local = threading.local()
-        self.timeout_ms = _integer(timeout_ms, 1, 2**31 - 1, "timeout_ms")
-        self.baudrate = _int32(baudrate, "baudrate")
+        # Guards the handle and counts the calls that are using it, so that
+        # a close waits for them: the library frees the port's record.
+        self._state = threading.Condition(threading.Lock())
+        self._calls = 0
+        self._closed_why = ""
+        self.timeout_ms = timeout_ms
+        self._baudrate = _baudrate(baudrate)
         self.library = library if isinstance(library, Library) else self._kind.load(library)
         if self.library.prefix != self._kind.prefix:
-            raise ValueError("%s is not a %s library" % (self.library, self._kind.stem))
+            raise ValueError("%s is the %s library; %s.Port needs the %s library (%s_* exports)"
+                             % (self.library.path, self.library.prefix, self._kind.stem,
+                                self._kind.stem, self._kind.prefix))
         self._functions = self.library.functions
         self._name = _device_name(device)
         self.device = device if isinstance(device, str) else os.fsdecode(self._name)
         prefix = self.library.prefix
 
         with self.library.open_ports_lock:
-            # The library closes an open port of the same name before it opens
-            # this one; the Port that held it must not use the freed handle.
+            # The library would close an open port of the same name before it
+            # opens this one, under the feet of a thread still using it; the
+            # earlier Port is closed here instead, after its calls end.
             self._key = _port_key(self._name)
             if self._key is not None:
                 earlier_ref = self.library.open_ports.pop(self._key, None)
                 earlier = earlier_ref() if earlier_ref is not None else None
                 if earlier is not None:
-                    earlier._handle = None
-            handle = self._functions["OpenPort"](self._name, self.baudrate)
+                    earlier._close(" (another Port opened the same device, which closes this one)")
+            handle = self._functions["OpenPort"](self._name, self._baudrate)
             if not handle:
-                raise PortOpenError("%s_OpenPort" % prefix, self.device, self.baudrate,
+                raise PortOpenError("%s_OpenPort" % prefix, self.device, self._baudrate,
                                     _open_error())
             self._handle = handle
             if self._key is not None:
@@ -157,14 +228,24 @@ class Port:
 
     @property
     def closed(self) -> bool:
+        """Whether the port is closed."""
         return self._handle is None
 
     def close(self) -> None:
-        """Closes the port; closing a closed port does nothing."""
+        """Closes the port; closing a closed port does nothing. Calls that
+        other threads are making on the port end first (new ones are refused
+        with ``PortClosedError`` at once)."""
+        self._close("")
+
+    def _close(self, why: str) -> None:
         with self.library.open_ports_lock:
-            handle, self._handle = self._handle, None
-            if handle is None:
-                return
+            with self._state:
+                handle, self._handle = self._handle, None
+                if handle is None:
+                    return
+                self._closed_why = why
+                while self._calls:
+                    self._state.wait()
             current = self.library.open_ports.get(self._key)
             if current is not None and current() is self:
                 del self.library.open_ports[self._key]
@@ -186,7 +267,45 @@ class Port:
     def __repr__(self) -> str:
         state = "closed" if self.closed else "open"
         return "<%s.Port %r at %d baud, %s>" % (type(self).__module__, self.device,
-                                                self.baudrate, state)
+                                                self._baudrate, state)
+
+    def _enter(self, operation: str) -> int:
+        """The handle, for one call that is counted until ``_leave``."""
+        with self._state:
+            if self._handle is None:
+                raise PortClosedError(self.device, operation, self._closed_why)
+            self._calls += 1
+            return self._handle
+
+    def _leave(self) -> None:
+        with self._state:
+            self._calls -= 1
+            if not self._calls:
+                self._state.notify_all()
+
+    # Settings
+
+    @property
+    def timeout_ms(self) -> int:
+        """The milliseconds a reply may take where a call gives no
+        ``timeout_ms`` of its own: 1 or more."""
+        return self._timeout_ms
+
+    @timeout_ms.setter
+    def timeout_ms(self, value: int) -> None:
+        self._timeout_ms = _timeout_ms(value)
+
+    @property
+    def baudrate(self) -> int:
+        """The line's rate in bits per second. Setting it changes the rate,
+        as ``change_baudrate`` does (and as pyserial's ``baudrate`` does);
+        a rate the system refuses raises ``ServoError`` and is still kept as
+        the port's rate, as the library keeps it."""
+        return self._baudrate
+
+    @baudrate.setter
+    def baudrate(self, value: int) -> None:
+        self.change_baudrate(value)
 
     # Status
 
@@ -196,41 +315,61 @@ class Port:
         return getattr(self._local, "status", StatusFlag(0))
 
     def _run(self, name: str, *args) -> Tuple[bool, int]:
-        status = c_uint16(0)
-        ok = self._functions[name](self._handle, *args, byref(status))
+        operation = "%s_%s" % (self.library.prefix, name)
+        handle = self._enter(operation)
+        try:
+            status = c_uint16(0)
+            ok = self._functions[name](handle, *args, byref(status))
+        finally:
+            self._leave()
         self._local.status = StatusFlag(status.value)
         return bool(ok), status.value
 
     def _must(self, name: str, details: str, *args) -> None:
         ok, status = self._run(name, *args)
         if not ok:
-            raise ServoError("%s_%s" % (self.library.prefix, name), status, details=details)
+            raise failure("%s_%s" % (self.library.prefix, name), status, details=details)
 
     def _timeout(self, timeout_ms: Optional[int]) -> int:
         if timeout_ms is None:
-            return self.timeout_ms
-        return _integer(timeout_ms, 1, 2**31 - 1, "timeout_ms")
+            return self._timeout_ms
+        return _timeout_ms(timeout_ms)
+
+    def _what(self, operation: str) -> str:
+        return "%s %s" % ("an RS" if self._kind.prefix == "RS" else "a " + self._kind.prefix,
+                          operation)
+
+    def _check_write(self, address: int, length: int) -> None:
+        low, high = self._write_lengths
+        _length(length, low, high, self._what("write"))
 
     # Memory
 
     def read(self, id: int, address: int, length: int, *, timeout_ms: Optional[int] = None) -> bytes:
-        """Reads ``length`` bytes of servo ``id``'s memory from ``address``."""
-        _byte(id, "id"), _byte(address, "address"), _int32(length, "length")
-        # Out-of-range lengths are refused by the library before it writes.
-        buffer = create_string_buffer(length if 0 < length <= 256 else 1)
+        """Reads ``length`` bytes of servo ``id``'s memory from ``address``
+        and returns them in the order the servo keeps them. Lengths: RS 1 to
+        180, B3M 0 to 247."""
+        _byte(id, "id"), _byte(address, "address")
+        low, high = self._read_lengths
+        _length(length, low, high, self._what("read"))
+        buffer = create_string_buffer(max(length, 1))
         self._must("ReadBlockData", "id=%d, address=0x%02X, length=%d" % (id, address, length),
                    id, address, buffer, length, self._timeout(timeout_ms))
         return buffer.raw[:length]
 
-    def read_word(self, id: int, address: int, *, timeout_ms: Optional[int] = None) -> int:
-        """Reads the 16-bit word at ``address``, low byte first."""
+    def read_word(self, id: int, address: int, *, signed: bool = False,
+                  timeout_ms: Optional[int] = None) -> int:
+        """Reads the 16-bit word at ``address``, low byte first: 0 to 65535,
+        or with ``signed=True`` -32768 to 32767 (two's complement, as servos
+        keep positions and speeds)."""
         _byte(id, "id"), _byte(address, "address")
         buffer = create_string_buffer(2)
         self._must("ReadWordData", "id=%d, address=0x%02X" % (id, address),
                    id, address, buffer, self._timeout(timeout_ms))
-        return int.from_bytes(buffer.raw, "little")
+        return int.from_bytes(buffer.raw, "little", signed=bool(signed))
 
     def read_byte(self, id: int, address: int, *, timeout_ms: Optional[int] = None) -> int:
+        """Reads the byte at ``address``: 0 to 255."""
         _byte(id, "id"), _byte(address, "address")
         buffer = create_string_buffer(1)
         self._must("ReadByteData", "id=%d, address=0x%02X" % (id, address),
@@ -239,23 +378,38 @@ class Port:
 
     def write(self, id: int, address: int, data: BytesLike, *,
               timeout_ms: Optional[int] = None) -> None:
-        """Writes ``data`` to servo ``id``'s memory at ``address``. ID 255
-        writes every servo and waits for no answer."""
+        """Writes ``data`` (bytes, not str) to servo ``id``'s memory at
+        ``address`` and waits for the servo's answer. ID 255 writes every
+        servo and waits for no answer. Lengths: RS 1 to 177; B3M 0 or more,
+        up to address 247."""
         _byte(id, "id"), _byte(address, "address")
         data = _data(data)
+        self._check_write(address, len(data))
         self._must("WriteBlockData", "id=%d, address=0x%02X, %d bytes" % (id, address, len(data)),
                    id, address, data, len(data), self._timeout(timeout_ms))
 
-    def write_word(self, id: int, address: int, value: int, *,
+    def write_word(self, id: int, address: int, value: int, *, signed: bool = False,
                    timeout_ms: Optional[int] = None) -> None:
-        """Writes a 16-bit word, low byte first."""
-        _byte(id, "id"), _byte(address, "address"), _integer(value, 0, 0xFFFF, "value")
+        """Writes a 16-bit word, low byte first: ``value`` 0 to 65535, or with
+        ``signed=True`` -32768 to 32767 (two's complement)."""
+        _byte(id, "id"), _byte(address, "address")
+        if signed:
+            _integer(value, -0x8000, 0x7FFF, "a signed value")
+            value &= 0xFFFF
+        elif isinstance(value, int) and not isinstance(value, bool) and -0x8000 <= value < 0:
+            raise ValueError("value must be from 0 to 65535, not %d: pass signed=True to write "
+                             "a negative value" % value)
+        else:
+            _integer(value, 0, 0xFFFF, "value")
+        self._check_write(address, 2)
         self._must("WriteWordData", "id=%d, address=0x%02X, value=0x%04X" % (id, address, value),
                    id, address, value, self._timeout(timeout_ms))
 
     def write_byte(self, id: int, address: int, value: int, *,
                    timeout_ms: Optional[int] = None) -> None:
+        """Writes one byte, ``value`` 0 to 255."""
         _byte(id, "id"), _byte(address, "address"), _byte(value, "value")
+        self._check_write(address, 1)
         self._must("WriteByteData", "id=%d, address=0x%02X, value=0x%02X" % (id, address, value),
                    id, address, value, self._timeout(timeout_ms))
 
@@ -276,38 +430,55 @@ class Port:
     def _send(self, id: int, code: int, payload: BytesLike, code_name: str) -> None:
         _byte(id, "id"), _byte(code, code_name)
         payload = _data(payload, "payload")
+        low, high = self._payload_lengths
+        _length(len(payload), low, high, self._what("packet's payload"))
         self._must("TxPacket", "id=%d, %s=0x%02X, %d payload bytes"
                    % (id, code_name, code, len(payload)), id, code, payload, len(payload))
 
     def receive(self, size: int = 256, *, timeout_ms: Optional[int] = None) -> bytes:
-        """Receives one reply packet of at most ``size`` bytes and returns it
-        whole. On failure the ``ServoError``'s ``received`` holds what came."""
-        _int32(size, "size")
+        """Receives one reply packet of at most ``size`` bytes (RS 6 or more,
+        B3M 5 or more) and returns it whole. On failure the ``ServoError``'s
+        ``received`` holds what came."""
+        _length(size, self._shortest_reply, 2**31 - 1, self._what("receive buffer"))
         size = min(size, _LONGEST_REPLY)
-        buffer = create_string_buffer(max(size, 1))
+        buffer = create_string_buffer(size)
         received = c_int32(0)
         ok, status = self._run("RxPacket", buffer, size, byref(received),
                                self._timeout(timeout_ms))
         data = buffer.raw[:max(received.value, 0)]
         if not ok:
-            raise ServoError("%s_RxPacket" % self.library.prefix, status,
-                             details="size=%d" % size, received=data)
+            raise failure("%s_RxPacket" % self.library.prefix, status,
+                          details="size=%d" % size, received=data)
         return data
 
     # Line
 
     def change_baudrate(self, baudrate: int) -> None:
-        """Changes the line's rate. The rate is kept as ``baudrate`` even when
-        the system refuses it, as the library keeps it."""
-        _int32(baudrate, "baudrate")
-        ok = self._functions["ChangeBaudrate"](self._handle, baudrate)
-        if self._handle is not None:
-            self.baudrate = baudrate
+        """Changes the line's rate (what setting ``baudrate`` does). Input
+        not yet read is dropped. A rate the system refuses raises
+        ``ServoError`` and is still kept as ``baudrate``, as the library
+        keeps it."""
+        _baudrate(baudrate)
+        operation = "%s_ChangeBaudrate" % self.library.prefix
+        handle = self._enter(operation)
+        try:
+            ok = self._functions["ChangeBaudrate"](handle, baudrate)
+            self._baudrate = baudrate
+        finally:
+            self._leave()
         if not ok:
-            raise ServoError("%s_ChangeBaudrate" % self.library.prefix, 0,
-                             "%s_ChangeBaudrate: the port refused %d baud"
-                             % (self.library.prefix, baudrate))
+            raise ServoError(operation, 0, "%s: the port refused %d baud" % (operation, baudrate))
 
     def active(self) -> bool:
-        """Whether the device still answers (False once unplugged or closed)."""
-        return bool(self._functions["Active"](self._handle))
+        """Whether the device still answers a settings query: False once it
+        is unplugged, and for a closed port (the one method that does not
+        raise on a closed port: it is the question)."""
+        with self._state:
+            if self._handle is None:
+                return False
+            self._calls += 1
+            handle = self._handle
+        try:
+            return bool(self._functions["Active"](handle))
+        finally:
+            self._leave()

@@ -44,10 +44,14 @@ class PortInfo:
 
     @property
     def vid(self) -> Optional[int]:
+        """The USB vendor ID as a number (0x1a2b), or None for a port that
+        is not on USB."""
         return int(self.usb_id[:4], 16) if self.usb_id else None
 
     @property
     def pid(self) -> Optional[int]:
+        """The USB product ID as a number (0x3c4d), or None for a port that
+        is not on USB."""
         return int(self.usb_id[5:], 16) if self.usb_id else None
 
 

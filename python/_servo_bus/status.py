@@ -63,6 +63,20 @@ def describe(word: int) -> str:
     return "0x%04X (%s)" % (word, parts or "no bits")
 
 
+def _rebuild(cls, args, state):
+    """An exception of ``cls`` with these ``args`` and attributes, made
+    without calling its constructor (whose arguments are not its args)."""
+    error = cls.__new__(cls)
+    error.args = args
+    for name, value in state.items():
+        setattr(error, name, value)
+    return error
+
+
+# OSError keeps these in its own slots, not in the instance's __dict__.
+_OS_ERROR_SLOTS = ("errno", "strerror", "filename", "filename2")
+
+
 class ServoError(Exception):
     """An operation failed.
 
@@ -70,6 +84,10 @@ class ServoError(Exception):
     a ``StatusFlag``, ``names`` its named bits and ``device_status`` the
     servo's own byte. ``operation`` names the library call. After a failed
     ``receive``, ``received`` holds the bytes that did come.
+
+    A ``ServoError`` pickles and copies with every attribute, so that it can
+    cross from a worker process (``multiprocessing``,
+    ``concurrent.futures.ProcessPoolExecutor``) to the caller.
     """
 
     def __init__(self, operation: str, status: int, message: Optional[str] = None, *,
@@ -83,3 +101,42 @@ class ServoError(Exception):
         if message is None:
             message = "%s(%s) failed: status %s" % (operation, details, describe(self.status))
         super().__init__(message)
+
+    def __reduce__(self):
+        # The default rebuilds an exception by calling its class with its
+        # args, which here are the message alone.
+        state = dict(self.__dict__)
+        if isinstance(self, OSError):
+            for name in _OS_ERROR_SLOTS:
+                state[name] = getattr(self, name)
+        return _rebuild, (type(self), self.args, state)
+
+
+class ServoTimeout(ServoError):
+    """The reply did not come, or not whole, within the budget: the failure's
+    status word holds ``Timeout`` and no other named bit. ``received`` (after
+    ``receive``) holds what part of it came. A reply that came late but
+    otherwise wrong (late and from another ID, say) is a ``ServoError`` of its
+    fault, not a timeout."""
+
+
+class PortClosedError(ServoError):
+    """The port is closed: by ``close()``, by the ``with`` block's end, or
+    because another ``Port`` opened the same device (the library then closes
+    the earlier one). Raised by every operation on it before anything is
+    sent; ``status`` is ``NullHandle``, what the library would report."""
+
+    def __init__(self, device: str, operation: str, why: str = "") -> None:
+        super().__init__(operation, int(StatusFlag.NullHandle),
+                         "%s: the port %r is closed%s" % (operation, device, why))
+        self.device = device
+
+
+def failure(operation: str, status: int, *, details: str = "",
+            received: Optional[bytes] = None) -> ServoError:
+    """The exception for an operation that failed with this status word: a
+    ``ServoTimeout`` when the reply did not come in time, else a
+    ``ServoError``."""
+    named = int(status) & 0xFF00
+    kind = ServoTimeout if named == int(StatusFlag.Timeout) else ServoError
+    return kind(operation, status, details=details, received=received)

@@ -1,13 +1,20 @@
 """B3M-series servos through the dunmere library.
 
     import dunmere
-    with dunmere.Port("/dev/ttyUSB0", 115200) as port:
+    with dunmere.Port("/dev/ttyUSB0", 1500000) as port:
         port.write_word(1, 0x30, 900)
         print(port.read_word(1, 0x30))
 
 The library is loaded from the ``library=`` path given to ``Port`` or
 ``load_library``, else from the file named by ``DUNMERE_LIBRARY``, else from
-this package's folder, else from the system's search path.
+this package's folder (where a wheel puts it), else from the system's search
+path.
+
+``Port`` is the reference: ``help(dunmere.Port)``. Failures raise
+``ServoError`` (``ServoTimeout`` when the reply did not come in time,
+``PortClosedError`` on a closed port, ``PortOpenError`` when a port does not
+open); ``StatusFlag`` names the bits of the status word; ``list_ports()``
+names the machine's serial ports.
 """
 
 from __future__ import annotations
@@ -20,9 +27,10 @@ from _servo_bus.open_failure import PortOpenError
 from _servo_bus.ports import PortInfo, list_ports
 from _servo_bus.port import DEFAULT_TIMEOUT_MS, BytesLike, byte_arg, integer_arg, parts_of
 from _servo_bus.port import Port as _Port
-from _servo_bus.status import ServoError, StatusFlag, describe
+from _servo_bus.status import PortClosedError, ServoError, ServoTimeout, StatusFlag, describe
 
-__all__ = ["Port", "StatusFlag", "ServoError", "PortOpenError", "LibraryNotFoundError", "Library",
+__all__ = ["Port", "StatusFlag", "ServoError", "ServoTimeout", "PortClosedError", "PortOpenError",
+           "LibraryNotFoundError", "Library",
            "load_library", "describe", "list_ports", "PortInfo", "DEFAULT_TIMEOUT_MS", "ENV_VAR",
            "__version__"]
 
@@ -47,10 +55,24 @@ def load_library(path: Optional[PathLike] = None) -> Library:
 
 
 class Port(_Port):
-    """A serial line of B3M servos. See ``_servo_bus.port.Port`` for the
-    methods both protocols share."""
+    __doc__ = """A serial line of B3M servos (the library's ``B3M_*`` calls).
+
+    Lengths: ``read`` 0 to 247 bytes; ``write`` 0 or more, up to address 247
+    (address plus length at most 247); ``send`` payloads 0 to 250;
+    ``sync_write`` 250 bytes of packet payload in all.
+
+    """ + (_Port.__doc__ or "\n\n").split("\n", 2)[2].lstrip()  # None under -OO
 
     _kind = _KIND
+    _read_lengths = (0, 247)
+    _write_lengths = (0, 247)
+    _payload_lengths = (0, 250)
+    _shortest_reply = 5
+
+    def _check_write(self, address: int, length: int) -> None:
+        if address + length > 247:
+            raise ValueError("a B3M write at address 0x%02X takes 0 to %d bytes (up to address "
+                             "247), not %d" % (address, max(247 - address, 0), length))
 
     def send(self, id: int, command: int, payload: BytesLike) -> None:
         """Sends one command packet with this command byte and payload (0 to
@@ -81,12 +103,21 @@ class Port(_Port):
             payload.append(servo)
             payload += data
         payload += bytes([address, len(items)])
+        if len(payload) > 251:
+            raise ValueError("a B3M multi-servo write holds at most 249 bytes of IDs and data "
+                             "(each servo: its ID and its data), not %d: %d servos of %d bytes"
+                             % (len(payload) - 2, len(items), len(first_data)))
         self._write_sync(bytes(payload), "address=0x%02X, servos %s"
                          % (address, ", ".join(str(servo) for servo, _ in items)))
 
     def timeout_estimate(self, count: int) -> int:
         """The milliseconds ``count`` bytes take on the line at the port's
-        baud rate, ten bits a byte; 0 for a closed port or a refused rate."""
+        baud rate, ten bits a byte; 0 after a refused rate. Raises
+        ``PortClosedError`` on a closed port."""
         count = integer_arg(count, 0, 0xFFFFFFFF, "count")
-        return int(self._functions["CalcTimeout"](self._handle, count))
+        handle = self._enter("B3M_CalcTimeout")
+        try:
+            return int(self._functions["CalcTimeout"](handle, count))
+        finally:
+            self._leave()
 

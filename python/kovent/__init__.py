@@ -7,7 +7,14 @@
 
 The library is loaded from the ``library=`` path given to ``Port`` or
 ``load_library``, else from the file named by ``KOVENT_LIBRARY``, else from
-this package's folder, else from the system's search path.
+this package's folder (where a wheel puts it), else from the system's search
+path.
+
+``Port`` is the reference: ``help(kovent.Port)``. Failures raise
+``ServoError`` (``ServoTimeout`` when the reply did not come in time,
+``PortClosedError`` on a closed port, ``PortOpenError`` when a port does not
+open); ``StatusFlag`` names the bits of the status word; ``list_ports()``
+names the machine's serial ports.
 """
 
 from __future__ import annotations
@@ -20,9 +27,10 @@ from _servo_bus.open_failure import PortOpenError
 from _servo_bus.ports import PortInfo, list_ports
 from _servo_bus.port import DEFAULT_TIMEOUT_MS, BytesLike, byte_arg, parts_of
 from _servo_bus.port import Port as _Port
-from _servo_bus.status import ServoError, StatusFlag, describe
+from _servo_bus.status import PortClosedError, ServoError, ServoTimeout, StatusFlag, describe
 
-__all__ = ["Port", "StatusFlag", "ServoError", "PortOpenError", "LibraryNotFoundError", "Library",
+__all__ = ["Port", "StatusFlag", "ServoError", "ServoTimeout", "PortClosedError", "PortOpenError",
+           "LibraryNotFoundError", "Library",
            "load_library", "describe", "list_ports", "PortInfo", "DEFAULT_TIMEOUT_MS", "ENV_VAR",
            "__version__"]
 
@@ -47,10 +55,19 @@ def load_library(path: Optional[PathLike] = None) -> Library:
 
 
 class Port(_Port):
-    """A serial line of RS servos. See ``_servo_bus.port.Port`` for the
-    methods both protocols share."""
+    __doc__ = """A serial line of RS servos (the library's ``RS_*`` calls).
+
+    Lengths: ``read`` 1 to 180 bytes, ``write`` 1 to 177 (what one packet
+    holds), ``send`` payloads 3 to 180, ``sync_write`` 180 bytes of packet
+    payload in all.
+
+    """ + (_Port.__doc__ or "\n\n").split("\n", 2)[2].lstrip()  # None under -OO
 
     _kind = _KIND
+    _read_lengths = (1, 180)
+    _write_lengths = (1, 177)
+    _payload_lengths = (3, 180)
+    _shortest_reply = 6
 
     def send(self, id: int, flag: int, payload: BytesLike) -> None:
         """Sends one command packet with this flag byte and payload (3 to 180
@@ -66,6 +83,10 @@ class Port(_Port):
         length = len(items[0][1])
         if length + 1 > 0xFF:
             raise ValueError("one servo's part cannot pass 254 data bytes, not %d" % length)
+        if 3 + len(items) * (length + 1) > 180:
+            raise ValueError("an RS multi-servo write holds at most 177 bytes of IDs and data "
+                             "(each servo: its ID and its data), not %d: %d servos of %d bytes"
+                             % (len(items) * (length + 1), len(items), length))
         payload = bytearray([address, length + 1, len(items)])
         for servo, data in items:
             payload.append(servo)

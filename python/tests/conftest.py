@@ -143,3 +143,40 @@ def run_python(code, site, cwd, env_updates=None, drop=()):
     env.update(env_updates or {})
     return subprocess.run([PIP_PYTHON, "-s", "-c", code], cwd=str(cwd), env=env,
                           capture_output=True, text=True, timeout=60)
+
+
+WHEEL_DIR = os.environ.get("SERVO_WHEEL_DIR")
+VERSION = "1.0.0"
+
+
+def wheel_path(platform):
+    if not WHEEL_DIR:
+        pytest.skip("SERVO_WHEEL_DIR names no folder of wheels (the dist build writes them)")
+    path = Path(WHEEL_DIR) / ("servo_bus-%s-py3-none-%s.whl" % (VERSION, platform))
+    assert path.is_file(), "no wheel %s" % path
+    return path
+
+
+@pytest.fixture(scope="session")
+def venv(tmp_path_factory):
+    """A fresh virtual environment (no system site packages) with the Linux
+    wheel installed, offline."""
+    wheel = wheel_path("linux_x86_64")
+    folder = tmp_path_factory.mktemp("venv") / "venv"
+    made = subprocess.run([PIP_PYTHON, "-m", "venv", str(folder)], capture_output=True, text=True)
+    if made.returncode:
+        pytest.skip("no venv for %s (Debian: python3-venv): %s" % (PIP_PYTHON, made.stderr))
+    done = subprocess.run(
+        [str(folder / "bin" / "pip"), "install", "--no-index", "--disable-pip-version-check",
+         "--no-cache-dir", str(wheel)], capture_output=True, text=True)
+    assert done.returncode == 0, done.stdout + done.stderr
+    return folder
+
+
+def run_in(venv, code, cwd):
+    # Nothing that could point at a library: the wheel's own must be found.
+    env = {key: value for key, value in os.environ.items()
+           if key not in ("KOVENT_LIBRARY", "DUNMERE_LIBRARY", "LD_LIBRARY_PATH", "PYTHONPATH",
+                          "PYTHONHOME")}
+    return subprocess.run([str(venv / "bin" / "python"), "-c", code], cwd=str(cwd), env=env,
+                          capture_output=True, text=True, timeout=60)

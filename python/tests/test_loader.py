@@ -124,3 +124,24 @@ def test_a_file_that_is_no_library_is_reported(copies, tmp_path):
     message, tried = load_in_a_fresh_process(kind, bogus, None)
     assert tried[0][0] == "%s (given path)" % bogus
     assert tried[0][1] not in ("", "no such file")
+
+
+def test_the_other_protocols_library_says_which_was_expected(protocol, tmp_path):
+    module = MODULES[protocol]
+    other = MODULES["b3m" if protocol == "rs" else "rs"]
+    wrong = library_of(other).path
+    kind = LibraryKind(module._KIND.stem, module._KIND.prefix, module._KIND.names,
+                       module._KIND.windows_bits, module.ENV_VAR, str(tmp_path))
+    message, tried = load_in_a_fresh_process(kind, wrong, None)
+    assert tried[0] == ["%s (given path)" % wrong,
+                        "this is the %s library (%s_OpenPort), not the %s library (%s_OpenPort) "
+                        "expected" % (other.__name__, other._KIND.prefix, module.__name__,
+                                      module._KIND.prefix)]
+    assert tried[0][1] in message
+
+
+def test_a_port_given_the_other_library_says_which_it_needs(buses, module, protocol):
+    other = MODULES["b3m" if protocol == "rs" else "rs"]
+    with pytest.raises(ValueError, match="%s.Port needs the %s library" % (
+            module.__name__, module.__name__)):
+        module.Port(buses.start(protocol, "--id", "1"), 115200, library=library_of(other))

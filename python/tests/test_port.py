@@ -1,8 +1,14 @@
 """Port lifetime, raw packets, the line's rate and argument checks."""
 
+import fcntl
+import os
+import struct
+
 import pytest
 
 import dunmere
+
+TCGETS2 = 0x802C542A  # x86-64 Linux
 
 
 def test_with_block_closes_the_port(buses, module, protocol):
@@ -12,29 +18,42 @@ def test_with_block_closes_the_port(buses, module, protocol):
     port.close()  # a second close does nothing
 
 
+def set_baudrate(port, rate):
+    port.baudrate = rate
+
+
 @pytest.mark.parametrize("call", [
     lambda port: port.read(1, 0x30, 1),
+    lambda port: port.read_word(1, 0x30),
+    lambda port: port.read_byte(1, 0x30),
+    lambda port: port.write(1, 0x30, b"\x01"),
     lambda port: port.write_word(1, 0x30, 5),
+    lambda port: port.write_byte(1, 0x30, 5),
     lambda port: port.ping(1),
     lambda port: port.sync_write(0x30, {1: b"\x01", 2: b"\x02"}),
     lambda port: port.send(1, 0x03, b"\x00\x00\x00"),
     lambda port: port.receive(),
-], ids=["read", "write", "ping", "sync_write", "send", "receive"])
+    lambda port: port.change_baudrate(57600),
+    lambda port: set_baudrate(port, 57600),
+], ids=["read", "read_word", "read_byte", "write", "write_word", "write_byte", "ping",
+        "sync_write", "send", "receive", "change_baudrate", "baudrate ="])
 def test_a_closed_port_refuses_every_operation(open_bus, module, call):
     port = open_bus("--id", "1")
     port.close()
-    with pytest.raises(module.ServoError) as caught:
+    with pytest.raises(module.PortClosedError, match="the port '.*' is closed") as caught:
         call(port)
+    assert isinstance(caught.value, module.ServoError)
     assert caught.value.names == ("NullHandle",)
+    assert not port.active()  # the question, not an operation: no error
 
 
 def test_reopening_a_device_closes_the_earlier_port(buses, module, protocol):
     device = buses.start(protocol, "--id", "1")
     with module.Port(device, 115200) as first, module.Port(device, 115200) as second:
-        # The library closed the first record before opening the second; the
-        # first Port must not hand out the freed handle.
+        # The library would close the first record before opening the
+        # second; the first Port must not hand out the freed handle.
         assert first.closed
-        with pytest.raises(module.ServoError):
+        with pytest.raises(module.PortClosedError, match="another Port opened the same device"):
             first.read_byte(1, 0x30)
         first.close()
         assert second.read_byte(1, 0x30) == 0
@@ -91,11 +110,20 @@ def test_failed_receive_keeps_what_came(open_bus, module, flag_or_command, paylo
     assert len(caught.value.received) == 4
 
 
-def test_baud_rate_change(open_bus, module):
+def test_baud_rate_change(open_bus, module, buses, protocol):
     port = open_bus("--id", "1")
     port.change_baudrate(57600)
     assert port.baudrate == 57600
     assert port.read_byte(1, 0x30) == 0
+    port.baudrate = 19200  # as pyserial's: the line's rate changes
+    assert port.baudrate == 19200 and port.read_byte(1, 0x30) == 0
+    fd = os.open(port.device, os.O_RDWR | os.O_NOCTTY)
+    try:
+        # The line's own rate, as the kernel keeps it (struct termios2).
+        settings = fcntl.ioctl(fd, TCGETS2, bytes(44))
+        assert struct.unpack_from("<II", settings, 36) == (19200, 19200)
+    finally:
+        os.close(fd)
     with pytest.raises(module.ServoError, match="refused 0 baud"):
         port.change_baudrate(0)
     assert port.baudrate == 0
@@ -119,7 +147,8 @@ def test_timeout_estimate_after_a_refused_rate(open_bus):
         port.change_baudrate(0)
     assert port.timeout_estimate(100) == 0
     port.close()
-    assert port.timeout_estimate(100) == 0
+    with pytest.raises(dunmere.PortClosedError):
+        port.timeout_estimate(100)
 
 
 @pytest.mark.parametrize("call, error", [

@@ -25,17 +25,11 @@ def test_a_bad_reply_raises_with_its_flag(open_bus, module, fault, flag):
     assert flag in str(error) and error.operation.endswith("_ReadWordData")
 
 
-@pytest.mark.parametrize("call, flag", [
-    (lambda port: port.read(255, 0x30, 1), "BroadcastRead"),
-    (lambda port: port.read(1, 0x30, 250), "LengthError"),
-    (lambda port: port.write(1, 0x30, bytes(250)), "LengthError"),
-    (lambda port: port.send(1, 0x00, bytes(260)), "LengthError"),
-], ids=["read from broadcast", "read too long", "write too long", "send too long"])
-def test_a_refused_call_raises_with_its_one_flag(open_bus, module, call, flag):
+def test_a_read_from_the_broadcast_id_raises_with_its_one_flag(open_bus, module):
     port = open_bus("--id", "1")
     with pytest.raises(module.ServoError) as caught:
-        call(port)
-    assert caught.value.names == (flag,)
+        port.read(255, 0x30, 1)
+    assert caught.value.names == ("BroadcastRead",)
 
 
 def test_ping_of_the_broadcast_id(open_bus, module, protocol):
