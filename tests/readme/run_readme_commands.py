@@ -5,18 +5,21 @@ In each section named on the command line:
   - an indented block is shell commands; each line runs in one bash session
     per section (so `export` and `&` carry over), and a failing one fails the
     test;
-  - a ```python block runs through `python3` in that session, after the
-    import lines of the section's python blocks before it;
-  - a ```c or ```cmake block is a file that the paragraph before it names
-    (`host/host.c`, `host/CMakeLists.txt`); it is written there first;
+  - a ```c, ```cmake or ```python block that the paragraph before it names
+    as a file (`host/host.c`, `host/CMakeLists.txt`, `example.py`) is
+    written there; a python one is then run by the command that paragraph
+    gives for it ("runs with `venv/bin/python example.py`");
+  - any other ```python block runs, after the import lines of the section's
+    python blocks before it, as typed into one interpreter: the one that ran
+    the section's last python file, else `python3`;
   - a ```bat block is a Windows command, listed and not run;
   - every "prints `TEXT`" in the section's prose must appear in its output.
 
 The commands run from a scratch copy of the source tree's top folder, in which
 build/release is this build tree and build/dist its dist folder, with HOME
 a fresh folder there, so that nothing outside the scratch folder is written.
-The Python section runs in a fresh virtual environment, as the README tells
-users of Debian's own python3 to do, its bin folder first on PATH.
+`python3` is the PYTHON given (Debian's, with its python3-* packages, which
+the README's `--system-site-packages` environments lend from).
 
 After a command ending in `&` that names `--link PATH`, the next command
 waits until PATH exists, as a person typing the next line would.
@@ -79,13 +82,20 @@ def blocks_of(lines):
 
 
 def file_named(prose, lang):
-    """The path that the paragraph before a source block names for it."""
+    """The path that the paragraph before a source block names for it, and
+    the command that the paragraph gives to run it."""
     paragraph = prose.strip().split("\n\n")[-1]
     names = re.findall(r"`([\w./-]+)`", paragraph)
     wanted = {"c": lambda n: n.endswith(".c"),
-              "cmake": lambda n: os.path.basename(n) == "CMakeLists.txt"}[lang]
+              "cmake": lambda n: os.path.basename(n) == "CMakeLists.txt",
+              "python": lambda n: n.endswith(".py")}[lang]
     paths = [n for n in names if wanted(n)]
-    return paths[-1] if paths else None
+    if not paths:
+        return None, None
+    path = paths[-1]
+    runs = [c for c in re.findall(r"`([^`]+)`", paragraph.replace("\n", " "))
+            if " " in c and c.split()[-1] == path]
+    return path, (runs[-1] if runs else None)
 
 
 def script_for(name, lines, root):
@@ -93,6 +103,7 @@ def script_for(name, lines, root):
     steps, expected, prose = [], [], ""
     link_pending = None
     imports = []
+    interpreter = "python3"
     for block in blocks_of(lines):
         if block[0] == "prose":
             prose = block[1]
@@ -100,22 +111,29 @@ def script_for(name, lines, root):
             continue
         if block[0] == "fence":
             lang, text = block[1], block[2]
-            if lang in ("c", "cmake"):
-                path = file_named(prose, lang)
-                if not path:
-                    sys.exit("%s: a ```%s block whose file the text before it does not name" % (name, lang))
+            path, run = file_named(prose, lang) if lang in ("c", "cmake", "python") else (None, None)
+            if path:
                 full = os.path.join(root, path)
                 os.makedirs(os.path.dirname(full), exist_ok=True)
                 with open(full, "w") as f:
                     f.write(text)
                 print("[%s] wrote %s" % (name, path))
+                if lang == "python":
+                    if not run:
+                        sys.exit("%s: the text names %s but no command that runs it" % (name, path))
+                    steps.append((run, run))
+                    interpreter = run.split()[0]
+                    imports += [l + "\n" for l in text.splitlines()
+                                if re.match(r"(import|from\s+\S+\s+import)\s", l)]
+            elif lang in ("c", "cmake"):
+                sys.exit("%s: a ```%s block whose file the text before it does not name" % (name, lang))
             elif lang == "python":
                 # As typed into one interpreter: the imports of the blocks
                 # before stand.
                 program = "".join(imports) + text
                 imports += [l + "\n" for l in text.splitlines() if re.match(r"(import|from\s+\S+\s+import)\s", l)]
-                steps.append(("python3 - <<'README_PYTHON'\n" + program + "README_PYTHON",
-                              "python3 - <<... (%d lines)" % len(text.splitlines())))
+                steps.append(("%s - <<'README_PYTHON'\n%sREADME_PYTHON" % (interpreter, program),
+                              "%s - <<... (%d lines)" % (interpreter, len(text.splitlines()))))
             elif lang == "bat":
                 for line in text.splitlines():
                     print("[%s] Windows only, not run: %s" % (name, line))
@@ -162,6 +180,10 @@ def main():
            if k not in ("LD_LIBRARY_PATH", "PKG_CONFIG_PATH", "KOVENT_LIBRARY", "DUNMERE_LIBRARY",
                         "PYTHONPATH", "VIRTUAL_ENV", "CMAKE_PREFIX_PATH")}
     env["HOME"] = os.path.join(root, "home")
+    shim = os.path.join(work, "python-shim")
+    os.makedirs(shim)
+    os.symlink(python, os.path.join(shim, "python3"))
+    env["PATH"] = shim + os.pathsep + env["PATH"]
     failed = []
     for name in wanted:
         if name not in found:
@@ -169,11 +191,6 @@ def main():
         print("== %s" % name, flush=True)
         script, expected = script_for(name, found[name], root)
         section_env = dict(env)
-        if "Python" in name:
-            venv = os.path.join(work, "venv")
-            subprocess.run([python, "-m", "venv", "--system-site-packages", venv], check=True)
-            section_env["PATH"] = os.path.join(venv, "bin") + os.pathsep + env["PATH"]
-            section_env["VIRTUAL_ENV"] = venv
         path = os.path.join(work, re.sub(r"\W+", "_", name) + ".sh")
         with open(path, "w") as f:
             f.write(script)
