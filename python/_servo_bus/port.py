@@ -191,7 +191,8 @@ class Port:
         self._local = threading.local()
         # Guards the handle and counts the calls that are using it, so that
         # a close waits for them: the library frees the port's record.
-        self._state = threading.Condition(threading.Lock())
+        self._lock = threading.Lock()
+        self._state = threading.Condition(self._lock)
         self._calls = 0
         self._closed_why = ""
         self.timeout_ms = timeout_ms
@@ -271,17 +272,17 @@ class Port:
 
     def _enter(self, operation: str) -> int:
         """The handle, for one call that is counted until ``_leave``."""
-        with self._state:
+        with self._lock:
             if self._handle is None:
                 raise PortClosedError(self.device, operation, self._closed_why)
             self._calls += 1
             return self._handle
 
     def _leave(self) -> None:
-        with self._state:
+        with self._lock:
             self._calls -= 1
-            if not self._calls:
-                self._state.notify_all()
+            if not self._calls and self._handle is None:
+                self._state.notify_all()  # a close is waiting
 
     # Settings
 
@@ -315,10 +316,14 @@ class Port:
         return getattr(self._local, "status", StatusFlag(0))
 
     def _run(self, name: str, *args) -> Tuple[bool, int]:
-        operation = "%s_%s" % (self.library.prefix, name)
-        handle = self._enter(operation)
+        with self._lock:
+            handle = self._handle
+            if handle is None:
+                raise PortClosedError(self.device, "%s_%s" % (self.library.prefix, name),
+                                      self._closed_why)
+            self._calls += 1
+        status = c_uint16(0)
         try:
-            status = c_uint16(0)
             ok = self._functions[name](handle, *args, byref(status))
         finally:
             self._leave()
