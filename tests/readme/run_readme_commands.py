@@ -13,7 +13,11 @@ In each section named on the command line:
     python blocks before it, as typed into one interpreter: the one that ran
     the section's last python file, else `python3`;
   - a ```bat block is a Windows command, listed and not run;
-  - every "prints `TEXT`" in the section's prose must appear in its output.
+  - every "prints `TEXT`" in the section's prose, and every one-word result
+    that a python line `print(...)  # RESULT` promises, must appear in the
+    section's output;
+  - a table row of the section "Linking from every toolchain" that names
+    files of `build/dist/` must name every file there.
 
 The commands run from a scratch copy of the source tree's top folder, in which
 build/release is this build tree and build/dist its dist folder, with HOME
@@ -112,6 +116,8 @@ def script_for(name, lines, root):
         if block[0] == "fence":
             lang, text = block[1], block[2]
             path, run = file_named(prose, lang) if lang in ("c", "cmake", "python") else (None, None)
+            if lang == "python":
+                expected += re.findall(r"^\s*print\(.*\)\s+#\s*(\S+)\s*$", text, re.M)
             if path:
                 full = os.path.join(root, path)
                 os.makedirs(os.path.dirname(full), exist_ok=True)
@@ -159,6 +165,24 @@ def script_for(name, lines, root):
     return "\n".join(body) + "\n", expected
 
 
+def dist_listing_gaps(lines, dist):
+    """Files of the dist folder that the section's table of it leaves out."""
+    listed = set()
+    for line in lines:
+        if not line.startswith("| `"):
+            continue
+        cell = line.split("|")[1]
+        names = re.findall(r"`([^`]+)`", cell)
+        full = [n for n in names if not n.startswith(".")]
+        listed.update(n.rstrip("/") for n in full)
+        # "libkovent.so.1.0.0 ... with its `.so.1` and `.so` links"
+        for suffix in (n for n in names if n.startswith(".")):
+            for name in full:
+                if ".so." in name:
+                    listed.add(name[:name.index(".so.")] + suffix)
+    return sorted(set(os.listdir(dist)) - listed)
+
+
 def main():
     readme, source, build, dist, work, python = sys.argv[1:7]
     wanted = sys.argv[7:]
@@ -202,6 +226,9 @@ def main():
         for text in expected:
             if text not in run.stdout:
                 failed.append("%s: the text says it prints %r, which did not appear" % (name, text))
+    if "Linking from every toolchain" in wanted:
+        for missing in dist_listing_gaps(found["Linking from every toolchain"], dist):
+            failed.append("build/dist/ holds %s, which the README's list of it leaves out" % missing)
     for failure in failed:
         print("FAILED: " + failure)
     return 1 if failed else 0
