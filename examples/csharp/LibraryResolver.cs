@@ -71,8 +71,10 @@ namespace ServoBus
         // libraries' names are found in this process, in words.
         public static string Install()
         {
-            Type nativeLibrary = Type.GetType("System.Runtime.InteropServices.NativeLibrary");
-            Type resolverType = Type.GetType("System.Runtime.InteropServices.DllImportResolver");
+            // Both live in the core library, beside Marshal, where the runtime has them.
+            Assembly core = typeof(Marshal).Assembly;
+            Type nativeLibrary = core.GetType("System.Runtime.InteropServices.NativeLibrary");
+            Type resolverType = core.GetType("System.Runtime.InteropServices.DllImportResolver");
             if (nativeLibrary == null || resolverType == null)
                 return "no NativeLibrary in this runtime: names as declared, mapped by ServoExample.exe.config under mono";
             MethodInfo register = nativeLibrary.GetMethod("SetDllImportResolver");
