@@ -282,13 +282,14 @@ KOVENT_API bool KOVENT_CALL RS_WriteByteData(ComPort* port, uint8_t id, uint8_t 
 /* RS_Ping: whether servo id is there. It sends flag RS_FLAG_REPLY_STATUS
  * with the payload 00 00 01 (a write of no bytes), which a servo answers.
  * Returns true if servo id answers with a 26-byte acknowledgement of its own.
- * A reply from another ID or of another length is false with no bit added:
- * false with Timeout clear means that something answered, but not as servo
- * id (two servos set to one ID, a servo at another rate's garbled bytes, or
- * one that answers under another ID). To see what came, send the same packet
- * with RS_TxPacket and look at what RS_RxPacket returns, as the bus tool's
- * scan does. id 255 is not refused, but no servo answers it: false with
- * Timeout.
+ * A sound reply from another ID or of another length is false with no bit
+ * added (unlike the reads, no IdMismatch or LengthError): false with no flag
+ * in the high byte means that a whole reply came, but not servo id's
+ * acknowledgement (a servo that answers under another ID, say). Garbled
+ * replies give HeaderError or ChecksumError, silence Timeout. To see what
+ * came, send the same packet with RS_TxPacket and look at what RS_RxPacket
+ * returns, as the bus tool's scan does. id 255 is not refused, but no servo
+ * answers it: false with Timeout.
  * Checks: NullHandle; port not open, PortError. Then: the sending and
  * receiving bits.
  * Threads: one transaction, a unit against the port's other transactions. */
