@@ -73,8 +73,9 @@ def _rebuild(cls, args, state):
     return error
 
 
-# OSError keeps these in its own slots, not in the instance's __dict__.
-_OS_ERROR_SLOTS = ("errno", "strerror", "filename", "filename2")
+# OSError keeps these in its own slots, not in the instance's __dict__
+# (winerror on Windows only).
+_OS_ERROR_SLOTS = ("errno", "strerror", "filename", "filename2", "winerror")
 
 
 class ServoError(Exception):
@@ -108,7 +109,8 @@ class ServoError(Exception):
         state = dict(self.__dict__)
         if isinstance(self, OSError):
             for name in _OS_ERROR_SLOTS:
-                state[name] = getattr(self, name)
+                if name not in state and hasattr(self, name):
+                    state[name] = getattr(self, name)
         return _rebuild, (type(self), self.args, state)
 
 

@@ -45,6 +45,8 @@ def errors():
         "ServoTimeout": failure("RS_RxPacket", 0x0100, details="size=256", received=b"\xfd\xdf"),
         "PortClosedError": PortClosedError("/dev/ttyUSB0", "RS_Ping", " (closed)"),
         "PortOpenError": PortOpenError("RS_OpenPort", "/dev/ttyUSB9", 115200, 2, system="Linux"),
+        "PortOpenError on Windows": PortOpenError("RS_OpenPort", "COM3", 115200, 5,
+                                                  system="Windows"),
     }
 
 
@@ -63,7 +65,7 @@ def test_errors_survive_pickle_and_copy(name, how):
     for attribute in ATTRIBUTES:
         assert getattr(again, attribute) == getattr(error, attribute), attribute
     if isinstance(error, OSError):
-        for attribute in ("errno", "strerror", "filename", "kind", "baudrate"):
+        for attribute in ("errno", "winerror", "strerror", "filename", "kind", "baudrate"):
             assert getattr(again, attribute) == getattr(error, attribute), attribute
 
 
