@@ -119,7 +119,25 @@ namespace ServoBus
                 Console.Error.WriteLine(why);
                 return 1;
             }
-            return rs ? RsTour(args[1], baud) : B3mTour(args[1], baud);
+            try
+            {
+                return rs ? RsTour(args[1], baud) : B3mTour(args[1], baud);
+            }
+            catch (DllNotFoundException)
+            {
+                Console.Error.WriteLine("cannot load the {0} library ({1}): put it beside ServoExample.exe{2}",
+                                        rs ? "kovent" : "dunmere", FileNames(rs),
+                                        LibraryResolver.OnWindows ? "" : " or in a folder of LD_LIBRARY_PATH");
+                return 1;
+            }
+        }
+
+        // The files the library is in, on this OS.
+        static string FileNames(bool rs)
+        {
+            if (LibraryResolver.OnWindows)
+                return rs ? "kovent_x64.dll for a 64-bit process, kovent_x32.dll for a 32-bit one" : "dunmere_x64.dll";
+            return rs ? "libkovent.so.1" : "libdunmere.so.1";
         }
     }
 }

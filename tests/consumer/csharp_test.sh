@@ -157,6 +157,16 @@ for protocol in "$@"; do
   expect_open_failure "$protocol" /dev/null "not a serial device"
 done
 
+echo "== a library that is not found is named, with where to put it"
+for protocol in "$@"; do
+  status=0
+  (cd "$work" && env -u LD_LIBRARY_PATH mono ServoExample.exe "$protocol" /nonexistent) \
+    >"$work/missing.out" 2>&1 || status=$?
+  cat "$work/missing.out"
+  [ "$status" = 1 ] && grep -q "^cannot load the .* library (lib.*\.so\.1): put it beside ServoExample.exe" \
+    "$work/missing.out" || { echo "a missing library exited $status without saying which"; exit 1; }
+done
+
 echo "== usage names each protocol's default rate"
 status=0
 mono "$work/ServoExample.exe" 2>"$work/usage.err" || status=$?
