@@ -80,6 +80,37 @@ enum StatusFlag {
 };
 #endif
 
+/* The servo's own status byte: in B3M, the status byte of every reply (its
+ * third byte, after the size and the command answered). Its bits are the
+ * servo's errors and state, as the servo's manual defines them. The library
+ * copies it into the status word's low byte (status & DeviceStatusMask)
+ * unchanged and fails nothing on it: a read that returns true may still carry
+ * an error there. */
+
+/* The broadcast ID: every servo hears it and none answers. Writes to it await
+ * no answer; reads from it (and B3M_Ping) are refused with BroadcastRead. */
+#define B3M_BROADCAST_ID 0xFF
+
+/* The command bytes that this library's transactions send (B3M_TxPacket's
+ * command). A servo answers command C with C | B3M_REPLY_BIT in its reply's
+ * second byte: 0x83 for a read, 0x84 for a write. Every command packet the
+ * library sends carries the option byte 0x80. */
+#define B3M_COMMAND_READ 0x03  /* the reads and B3M_Ping */
+#define B3M_COMMAND_WRITE 0x04 /* the writes and B3M_WriteSyncData */
+#define B3M_REPLY_BIT 0x80
+
+/* Address and length limits, side by side:
+ *   read   any address 0 to 255, length 0 to B3M_MAX_READ_LENGTH (247);
+ *          address plus length is not checked: the servo answers for its
+ *          own memory.
+ *   write  length 0 or more with address + length at most B3M_MAX_WRITE_END
+ *          (247): a write of 7 bytes at 240 is sent, of 8 refused; at
+ *          address 0 at most 247 bytes.
+ *   multi-servo write  a payload of 4 to B3M_MAX_SYNC_LENGTH (251) bytes. */
+#define B3M_MAX_READ_LENGTH 247
+#define B3M_MAX_WRITE_END 247
+#define B3M_MAX_SYNC_LENGTH 251
+
 /*
  * Port operations. They take no status word.
  */
@@ -268,10 +299,25 @@ DUNMERE_API bool DUNMERE_CALL B3M_Ping(ComPort* port, uint8_t id, int32_t budget
 
 /* B3M_WriteSyncData: writes several servos with one packet; nothing is read.
  *   payload  length bytes laid out by the host: the first is the packet's ID
- *            byte, the rest (3 to 250 bytes) the write command's payload,
- *            sent unchanged.
- *   length   4 to 251.
- * Returns true once every byte is written.
+ *            byte, the rest (3 to 250 bytes) the payload of a
+ *            B3M_COMMAND_WRITE packet, sent unchanged. For N servos that each
+ *            get D data bytes at one address:
+ *              ID of the first servo, its D data bytes,
+ *              then for each other servo: its ID, its D data bytes,
+ *              the address, N.
+ *            length is N * (1 + D) + 2. A word goes low byte first.
+ *   length   4 to B3M_MAX_SYNC_LENGTH (251).
+ *            Example (the layout that dunmere_tour --write and the Python
+ *            package's Port.sync_write build): at address 0x2C, servo 1 gets
+ *            the byte 0x51 and servo 2 the byte 0x52:
+ *              payload  01 51  02 52  2C 02               (length 6)
+ *              packet   0A 04 80 01 51 02 52 2C 02 62
+ *            For one servo (N = 1) the packet is that servo's ordinary
+ *            write, which it answers: write one servo with
+ *            B3M_WriteBlockData instead, or its answer stays on the line
+ *            until the next send discards it.
+ * Returns true once every byte is written: no servo answers, so whether each
+ * took its part is seen only by reading it back.
  * The word is cleared before the checks. Checks: NullHandle; port not open,
  * PortError; a length of 3 or less, LengthError; null payload, PortError; a
  * length above 251, LengthError. Then: PortError if the write fails.
@@ -286,7 +332,13 @@ DUNMERE_API bool DUNMERE_CALL B3M_WriteSyncData(ComPort* port, const uint8_t* pa
  * Returns the milliseconds they take at the port's rate, cut toward zero (12
  * bytes at 300 baud: 400); UINT32_MAX for a result too large for 32 bits; 0
  * for a null port or a stored rate of 0 or less, which a refused rate change
- * can leave behind (as a budget, 0 fails a receive at once). No status word.
+ * can leave behind. No status word.
+ * It is the line time only, and cut toward zero: short packets at a high rate
+ * come to 0 (a 7-byte read request and its reply at 1500000 baud: 0 ms), and
+ * a budget of 0 fails a receive at once with Timeout. As a budget, add to it
+ * the time the servo takes to answer, and whatever the host's USB adapter and
+ * scheduler add: the bus tool waits the line time of request and reply,
+ * rounded up, plus 15 ms for a scan's ping and 100 ms for any other request.
  * Threads: takes no lock; any thread, while the port is open. */
 DUNMERE_API uint32_t DUNMERE_CALL B3M_CalcTimeout(ComPort* port, uint32_t count);
 

@@ -12,11 +12,17 @@ namespace ServoBus
 {
     public static class Dunmere
     {
-        // The library's name without prefix and extension: on Linux this loads
-        // libdunmere.so from the library path. On Windows the DLL is
-        // dunmere_x64.dll, for 64-bit processes: put it beside the program as
-        // dunmere.dll, or change this.
+        // The library's name without prefix and extension. LibraryResolver
+        // turns it into dunmere_x64.dll on Windows, which only a 64-bit
+        // process can load (there is no 32-bit one), and libdunmere.so.1 on
+        // Linux. Where the runtime has no resolver and no dllmap (the .NET
+        // Framework), the build names the DLL itself
+        // (-define:SERVO_WINDOWS_X64).
+#if SERVO_WINDOWS_X64 || SERVO_WINDOWS_X86
+        public const string Library = "dunmere_x64";
+#else
         public const string Library = "dunmere";
+#endif
 
         // Port operations. A COM port above COM9 is opened as @"\\.\COM10".
         // After a null result, Marshal.GetLastWin32Error() is the OS error of

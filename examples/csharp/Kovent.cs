@@ -12,11 +12,18 @@ namespace ServoBus
 {
     public static class Kovent
     {
-        // The library's name without prefix and extension: on Linux this loads
-        // libkovent.so from the library path. On Windows the DLLs are
-        // kovent_x64.dll and kovent_x32.dll: put the one that matches the
-        // process's bitness beside the program as kovent.dll, or change this.
+        // The library's name without prefix and extension. LibraryResolver
+        // turns it into kovent_x64.dll or kovent_x32.dll on Windows, by the
+        // process's bitness, and libkovent.so.1 on Linux. Where the runtime
+        // has no resolver and no dllmap (the .NET Framework), the build names
+        // the DLL itself (-define:SERVO_WINDOWS_X64 or SERVO_WINDOWS_X86).
+#if SERVO_WINDOWS_X64
+        public const string Library = "kovent_x64";
+#elif SERVO_WINDOWS_X86
+        public const string Library = "kovent_x32";
+#else
         public const string Library = "kovent";
+#endif
 
         // Port operations. A COM port above COM9 is opened as @"\\.\COM10".
         // After a null result, Marshal.GetLastWin32Error() is the OS error of

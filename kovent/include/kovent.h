@@ -83,6 +83,31 @@ enum StatusFlag {
 };
 #endif
 
+/* The servo's own status byte: in RS, the flags byte of every return packet
+ * (its fourth byte, after FD DF and the ID). Its bits are the servo's alarms
+ * and state, as the servo's manual defines them. The library copies it into
+ * the status word's low byte (status & DeviceStatusMask) unchanged and fails
+ * nothing on it: a read that returns true may still carry an alarm there. */
+
+/* The broadcast ID: every servo hears it and none answers. Writes to it await
+ * no answer; reads from it are refused with BroadcastRead. */
+#define RS_BROADCAST_ID 0xFF
+
+/* The flag bytes that this library's transactions send (RS_TxPacket's flag).
+ * A host that drives a command of its own with RS_TxPacket picks its flag
+ * from the servo's manual; these are the three the library itself uses. */
+#define RS_FLAG_NO_REPLY 0x00     /* no answer: writes to ID 255, RS_WriteSyncData */
+#define RS_FLAG_REPLY_STATUS 0x09 /* writes and RS_Ping: a 26-byte answer, 18 data bytes */
+#define RS_FLAG_REPLY_MEMORY 0x0F /* reads: an answer carrying the memory asked for */
+
+/* Length limits of the transactions, in data bytes: a read of 1 to
+ * RS_MAX_READ_LENGTH, a write of 1 to RS_MAX_WRITE_LENGTH (one packet holds
+ * 180 payload bytes, 3 of them the address, length and count fields), and a
+ * synchronised write payload of at most RS_MAX_PAYLOAD_LENGTH bytes. */
+#define RS_MAX_READ_LENGTH 180
+#define RS_MAX_WRITE_LENGTH 177
+#define RS_MAX_PAYLOAD_LENGTH 180
+
 /*
  * Port operations. They take no status word.
  */
@@ -254,20 +279,39 @@ KOVENT_API bool KOVENT_CALL RS_WriteWordData(ComPort* port, uint8_t id, uint8_t 
 KOVENT_API bool KOVENT_CALL RS_WriteByteData(ComPort* port, uint8_t id, uint8_t address,
                                              uint8_t value, int32_t budget_ms, uint16_t* status);
 
-/* RS_Ping: whether servo id is there.
- * Returns true if servo id answers with a 26-byte acknowledgement of its own;
- * a reply from another ID or of another length is false with no bit added.
- * id 255 is not refused, but no servo answers it: false with Timeout.
+/* RS_Ping: whether servo id is there. It sends flag RS_FLAG_REPLY_STATUS
+ * with the payload 00 00 01 (a write of no bytes), which a servo answers.
+ * Returns true if servo id answers with a 26-byte acknowledgement of its own.
+ * A sound reply from another ID or of another length is false with no bit
+ * added (unlike the reads, no IdMismatch or LengthError): false with no flag
+ * in the high byte means that a whole reply came, but not servo id's
+ * acknowledgement (a servo that answers under another ID, say). Garbled
+ * replies give HeaderError or ChecksumError, silence Timeout. To see what
+ * came, send the same packet with RS_TxPacket and look at what RS_RxPacket
+ * returns, as the bus tool's scan does. id 255 is not refused, but no servo
+ * answers it: false with Timeout.
  * Checks: NullHandle; port not open, PortError. Then: the sending and
  * receiving bits.
  * Threads: one transaction, a unit against the port's other transactions. */
 KOVENT_API bool KOVENT_CALL RS_Ping(ComPort* port, uint8_t id, int32_t budget_ms, uint16_t* status);
 
 /* RS_WriteSyncData: writes several servos with one packet; nothing is read.
- *   payload  length bytes laid out by the host: address, the length of one
- *            servo's part, the number of servos, then the servos' parts. It is
- *            sent unchanged to ID 0 with flag 0.
- * Returns true once every byte is written.
+ *   payload  length bytes laid out by the host, sent unchanged to ID 0 with
+ *            flag RS_FLAG_NO_REPLY:
+ *              byte 0      the address every servo is written at;
+ *              byte 1      the length P of one servo's part: its ID byte plus
+ *                          its data bytes (so P - 1 data bytes per servo);
+ *              byte 2      the number of servos, N;
+ *              then N parts of P bytes each: the servo's ID, then its P - 1
+ *              data bytes (a word low byte first).
+ *            length is 3 + P * N, at most RS_MAX_PAYLOAD_LENGTH.
+ *            Example (the layout that kovent_tour --write and the Python
+ *            package's Port.sync_write build): at address 0x1E, servo 1 gets
+ *            the word 0x0041 and servo 2 the word 0x0042:
+ *              payload  1E 03 02  01 41 00  02 42 00         (length 9)
+ *              packet   FA AF 00 00 1E 03 02 01 41 00 02 42 00 1F
+ * Returns true once every byte is written: no servo answers, so whether each
+ * took its part is seen only by reading it back.
  * Checks: NullHandle; port not open, PortError; length below 3 or above 180,
  * LengthError; null payload, PortError; the payload's part length times its
  * servo count, plus 3, not equal to length, LengthError. Then: PortError if

@@ -14,6 +14,14 @@ TEST_F(WriteSync, FirstByteIsTheIdAndTheRestThePayload) {
   EXPECT_EQ(reads(), 0u);
 }
 
+// The layout the header gives hosts, its example byte for byte.
+TEST_F(WriteSync, HeaderExampleGoesOutAsDocumented) {
+  const Bytes payload = {0x01, 0x51, 0x02, 0x52, 0x2C, 0x02};
+  EXPECT_TRUE(B3M_WriteSyncData(port_, payload.data(), 6, &status_));
+  const Bytes expected = {0x0A, B3M_COMMAND_WRITE, 0x80, 0x01, 0x51, 0x02, 0x52, 0x2C, 0x02, 0x62};
+  EXPECT_EQ(writes(), std::vector<Bytes>{expected});
+}
+
 struct LengthCase {
   std::int32_t length;
   bool sent;

@@ -26,6 +26,16 @@ TEST_F(WriteSync, SendsThePayloadToIdZeroAndReadsNothing) {
   EXPECT_EQ(reads(), 0u);
 }
 
+// The layout the header gives hosts, its example byte for byte.
+TEST_F(WriteSync, HeaderExampleGoesOutAsDocumented) {
+  const std::uint8_t payload[] = {0x1E, 0x03, 0x02, 0x01, 0x41, 0x00, 0x02, 0x42, 0x00};
+  EXPECT_TRUE(RS_WriteSyncData(port_, payload, 9, &status_));
+  const Bytes expected = {
+      0xFA, 0xAF, 0x00, RS_FLAG_NO_REPLY, 0x1E, 0x03, 0x02, 0x01, 0x41, 0x00, 0x02,
+      0x42, 0x00, 0x1F};
+  EXPECT_EQ(writes(), std::vector<Bytes>{expected});
+}
+
 TEST_F(WriteSync, SizeFieldsMustGiveTheLength) {
   struct Case {
     std::int32_t length;
