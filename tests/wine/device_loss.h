@@ -24,6 +24,14 @@ namespace wine_test {
 // run_on_bus.sh stops the bus once the program prints this line.
 constexpr const char* kUnplugRequest = "unplug the bus";
 
+// Waits up to 20 s for the port to stop answering, as it does once the bus
+// behind it has stopped.
+template <class Calls>
+void wait_until_inactive(const Calls& calls, ComPort* port) {
+  const Stopwatch stopwatch;
+  while (calls.active(port) && stopwatch.elapsed_ms() < 20000) Sleep(10);
+}
+
 // servo answers on the bus behind device; silent hears it and never answers.
 template <class Calls>
 void check_device_loss(const char* file, const char* device, std::uint8_t servo,
@@ -46,6 +54,10 @@ void check_device_loss(const char* file, const char* device, std::uint8_t servo,
   const char* what[] = {"a read awaiting a reply as the bus goes", "a read once it has gone"};
   const std::uint8_t ids[] = {silent, servo};
   for (int i = 0; i < 2; ++i) {
+    // "Once it has gone" must be so: on a loaded machine the script may need
+    // longer than the first read's budget to stop the bus, so wait (bounded)
+    // until the port stops answering a settings query before the second read.
+    if (i == 1) wait_until_inactive(calls, port);
     std::uint8_t word[2] = {kUntouched, kUntouched};
     std::uint16_t status = kStaleStatus;
     const Stopwatch stopwatch;
