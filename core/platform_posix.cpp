@@ -330,15 +330,11 @@ bool purge(Handle h, std::uint32_t mask) {
   const bool tx = (mask & 0x0004) != 0;
   if (!rx && !tx) return true;
   Port* port = as_port(h);
-  if (rx) {
-    const bool held = port->ahead_begin != port->ahead_end;
-    port->ahead_begin = port->ahead_end = 0;
-    // Every send purges the input, which nearly always holds nothing: asking
-    // the driver how much it holds costs a fraction of a flush. A byte that
-    // arrives after the question is kept, as one arriving after a flush is.
-    int waiting = 0;
-    if (!tx && !held && ioctl(port->fd, FIONREAD, &waiting) == 0 && waiting == 0) return true;
-  }
+  // The flush is made even when the driver reports no input: bytes the
+  // device has received but the tty layer has not yet handed on (a late
+  // reply in transit) are not counted by FIONREAD, yet TCFLSH drops them.
+  // Skipping it would let such a reply be taken for the next one.
+  if (rx) port->ahead_begin = port->ahead_end = 0;
   const long queue = rx && tx ? TCIOFLUSH : (rx ? TCIFLUSH : TCOFLUSH);
   return ioctl(port->fd, TCFLSH, queue) == 0;
 }
