@@ -2,6 +2,7 @@
 // one byte at a time: what the decoder makes of each.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "decoded.h"
@@ -24,6 +25,12 @@ struct Case {
   Bytes bytes;
   std::vector<Piece> pieces;
 };
+
+// Test names carry the case's name only, not its bytes with their addresses,
+// which would differ from one build to the next.
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.name;
+}
 
 constexpr auto kPacket = Event::Type::kPacket;
 constexpr auto kOutside = Event::Type::kOutside;
