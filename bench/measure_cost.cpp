@@ -12,6 +12,7 @@
 #include "measures.h"
 #include "peer_process.h"
 #include "stats.h"
+#include "word_reads.h"
 
 namespace bench {
 
@@ -31,22 +32,6 @@ Batch timed(long count, const std::function<long(long)>& run) {
   b.wall_us = wall_us() - wall;
   b.cpu_us = thread_cpu_us() - cpu;
   return b;
-}
-
-constexpr std::uint8_t kId = 1;
-constexpr std::uint8_t kAddress = 0x2A;
-constexpr std::int32_t kBudgetMs = 100;
-
-long library_transactions(const Protocol& p, ComPort* port, long count) {
-  long right = 0;
-  for (long i = 0; i < count; ++i) {
-    std::uint8_t word[2] = {};
-    std::uint16_t status = 0;
-    if (p.read_word(port, kId, kAddress, word, kBudgetMs, &status) && status == 0 &&
-        word[0] == kId && word[1] == kAddress)
-      ++right;
-  }
-  return right;
 }
 
 struct Peer {
@@ -81,7 +66,7 @@ CostResult measure_cost(const Protocol& protocol, int rounds, long batch, bool w
   }
   using Run = std::function<long(long)>;
   const Run runs[] = {
-      [&](long n) { return library_transactions(protocol, ours.port(), n); },
+      [&](long n) { return word_reads(protocol, ours.port(), n); },
       [&](long n) { return floor.transactions(n); },
       [&](long n) { return deadline_floor.transactions(n); },
   };

@@ -17,14 +17,12 @@
 #include "peer_process.h"
 #include "servo_sim/bus.h"
 #include "stats.h"
+#include "word_reads.h"
 
 namespace bench {
 
 namespace {
 
-constexpr std::uint8_t kId = 1;
-constexpr std::uint8_t kAddress = 0x2A;
-constexpr std::int32_t kBudgetMs = 100;
 constexpr int kRates[] = {115200, 1000000, 1500000};
 
 speed_t speed_of(int baud) {
@@ -49,14 +47,7 @@ double rate_of(long count, const std::function<long(long)>& run, long* failures)
 long library_reads(const Protocol& p, const char* device, int baud, long count) {
   ComPort* port = p.open(device, baud);
   if (port == nullptr) return 0;
-  long right = 0;
-  for (long i = 0; i < count; ++i) {
-    std::uint8_t word[2] = {};
-    std::uint16_t status = 0;
-    if (p.read_word(port, kId, kAddress, word, kBudgetMs, &status) && status == 0 &&
-        word[0] == kId && word[1] == kAddress)
-      ++right;
-  }
+  const long right = word_reads(p, port, count);
   p.close(port);
   return right;
 }

@@ -9,28 +9,14 @@
 #include "measures.h"
 #include "stats.h"
 #include "tap_line.h"
+#include "word_reads.h"
 
 namespace bench {
 
 namespace {
 
-constexpr std::uint8_t kId = 1;
-constexpr std::uint8_t kAddress = 0x2A;
-constexpr std::int32_t kBudgetMs = 100;
 // The rate the tap's cost is set against: 10 bits a byte at 1,000,000 baud.
 constexpr double kLineUsPerByte = 10.0;
-
-long word_reads(const Protocol& p, ComPort* port, long count) {
-  long right = 0;
-  for (long i = 0; i < count; ++i) {
-    std::uint8_t word[2] = {};
-    std::uint16_t status = 0;
-    if (p.read_word(port, kId, kAddress, word, kBudgetMs, &status) && status == 0 &&
-        word[0] == kId && word[1] == kAddress)
-      ++right;
-  }
-  return right;
-}
 
 }  // namespace
 
