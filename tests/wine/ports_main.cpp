@@ -1,5 +1,5 @@
 // ports_wine_test PORT: the Windows port listing and the open-failure texts
-// under Wine. PORT ("\\.\COM13") is a virtual bus that ports_on_bus.sh
+// under Wine. PORT ("\\.\COM13") is a virtual bus that run_on_bus.sh
 // registered the way Wine registers a serial port, so that it stands in the
 // system's device map. Wine opens any port it has mapped, even to a missing
 // device, so a port that cannot be opened is not provoked here.

@@ -2,11 +2,17 @@
 # Runs one Windows test program under Wine against a virtual servo bus:
 # starts servo-sim with the options of BUS_ARGS (one to a line, # comments),
 # maps its pseudo-terminal as PORT in the prefix, and runs the program with
-# PORT as its argument. Passes only if the program exits 0 after its line
-# "N passed, 0 failed". When the program prints the line "unplug the bus"
-# (device_loss.h), the bus stops there, as an unplugged adapter would.
+# PORT as its argument (as \\.\PORT from COM10 on, the form Windows needs
+# there). Passes only if the program exits 0 after its line "N passed, 0
+# failed". When the program prints the line "unplug the bus" (device_loss.h),
+# the bus stops there, as an unplugged adapter would.
 #
-# Usage: run_on_bus.sh PREFIX SERVO_SIM BUS_ARGS PORT PROGRAM
+# PORT is mapped by a link in the prefix's dosdevices, unless LINK is given:
+# then PORT is one that wine_prefix.sh registered the way Wine registers
+# serial ports (so that it stands in the system's device map, where a Windows
+# port listing looks), pointed at LINK, and the bus puts its device there.
+#
+# Usage: run_on_bus.sh PREFIX SERVO_SIM BUS_ARGS PORT PROGRAM [LINK]
 set -uo pipefail
 
 prefix=$1
@@ -14,6 +20,9 @@ sim=$2
 bus_args=$3
 port=$4
 program=$5
+link=${6:-$prefix/dosdevices/${port,,}}
+argument=$port
+[[ ${port#COM} =~ ^[0-9]+$ ]] && [ "${port#COM}" -ge 10 ] && argument="\\\\.\\$port"
 
 # Every wait is bounded.
 readonly bus_start_tenths=100  # for the bus's first line
@@ -53,9 +62,8 @@ while read -r line; do
   options+=("${words[@]}")
 done <"$bus_args"
 
-# Wine finds COMn as the link dosdevices/comn; the bus puts it there and
-# removes it when it stops.
-link=$prefix/dosdevices/${port,,}
+# Wine finds COMn as the link dosdevices/comn (or where the registered port
+# points); the bus puts it there and removes it when it stops.
 "$sim" "${options[@]}" --link "$link" >"$work/bus.out" 2>"$work/bus.err" </dev/null &
 sim_pid=$!
 for _ in $(seq "$bus_start_tenths"); do
@@ -75,7 +83,7 @@ export WINEPREFIX=$prefix WINEDEBUG=-all
 # The output goes to a file: Wine's own processes outlive the program and
 # would hold a pipe open.
 start=$SECONDS
-timeout -k 5 "$program_seconds" wine "$program" "$port" >"$work/program.out" 2>&1 </dev/null &
+timeout -k 5 "$program_seconds" wine "$program" "$argument" >"$work/program.out" 2>&1 </dev/null &
 program_pid=$!
 while kill -0 "$program_pid" 2>/dev/null; do
   if [ -n "$sim_pid" ] && tr -d '\r' <"$work/program.out" | grep -qx 'unplug the bus'; then
