@@ -89,6 +89,9 @@ tour_on_bus() {
   local out=$1 link=() device
   shift
   [ -n "$prefix" ] && link=(--link "$prefix/dosdevices/${com_port,,}")
+  # Emptied here, not by the background job's redirection, so that the wait
+  # below cannot see the previous bus's device line before the job starts.
+  : >"$work/bus.out"
   "$sim" "${bus[@]}" "${link[@]}" --verbose >"$work/bus.out" 2>"$work/bus.err" </dev/null &
   sim_pid=$!
   for _ in $(seq 100); do
