@@ -1,0 +1,34 @@
+"""The log of the calls the workbench made on the line: when, what, how it
+ended and the status word in names. The page shows it; it keeps the last
+thousand."""
+
+from __future__ import annotations
+
+import collections
+import threading
+import time
+from typing import Any, Dict, List
+
+from _servo_bus.status import flag_names
+
+LONGEST = 1000
+
+
+class CallLog:
+    def __init__(self) -> None:
+        self._entries: "collections.deque[Dict[str, Any]]" = collections.deque(maxlen=LONGEST)
+        self._lock = threading.Lock()
+        self._next = 1
+
+    def add(self, call: str, ok: bool, result: str, status: int = 0, source: str = "user") -> None:
+        entry = {"time": time.time(), "call": call, "ok": ok, "result": result,
+                 "status": "0x%04X" % status, "status_names": list(flag_names(status)),
+                 "servo_status": "0x%02X" % (status & 0xFF), "source": source}
+        with self._lock:
+            entry["seq"] = self._next
+            self._next += 1
+            self._entries.append(entry)
+
+    def since(self, seq: int) -> List[Dict[str, Any]]:
+        with self._lock:
+            return [entry for entry in self._entries if entry["seq"] > seq]
