@@ -3,6 +3,7 @@ scan, memory, writes, the plot, the call log, and every refusal."""
 
 import json
 import time
+from pathlib import Path
 
 import pytest
 
@@ -327,4 +328,11 @@ def test_unknown_calls_and_bodies_are_refused_with_words(bench):
 
 def test_the_page_and_its_files_are_served(bench):
     status, page = bench.get("/")
-    assert status == 200 and b"<title>" in page
+    assert status == 200 and b"<title>Servo workbench</title>" in page
+    for path in ("/static/app.js", "/static/workbench.css", "/static/vendor/uplot/uPlot.iife.min.js",
+                 "/static/vendor/uplot/uPlot.min.css"):
+        status, content = bench.get(path)
+        assert status == 200 and len(content) > 100, path
+    # The chart library's licence travels with it.
+    licence = Path(__file__).resolve().parent.parent / "servo_workbench/static/vendor/uplot/LICENSE"
+    assert "MIT" in licence.read_text()
