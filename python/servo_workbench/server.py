@@ -233,6 +233,7 @@ def _servo_failure(error: ServoError) -> Tuple[int, Dict[str, Any]]:
 
 class Handler(BaseHTTPRequestHandler):
     server_version = "servo-workbench/" + __version__
+    sys_version = ""
     protocol_version = "HTTP/1.1"
     workbench: Workbench
     access: Access
@@ -272,6 +273,22 @@ class Handler(BaseHTTPRequestHandler):
 
     def do_DELETE(self) -> None:
         self._serve("DELETE")
+
+    def do_PATCH(self) -> None:
+        self._serve("PATCH")
+
+    def do_OPTIONS(self) -> None:
+        # No CORS: a preflight from another site's page gets no permission.
+        self._serve("OPTIONS")
+
+    def send_error(self, code: int, message: Optional[str] = None, explain: Optional[str] = None) -> None:
+        # What http.server itself refuses (a malformed request line, an
+        # unknown method) is answered in JSON too.
+        self.close_connection = True
+        try:
+            self._json(code, {"error": message or self.responses.get(code, ("error",))[0]})
+        except OSError:
+            pass
 
     def _body(self) -> Dict[str, Any]:
         length = self.headers.get("Content-Length")
@@ -369,7 +386,11 @@ class Server(ThreadingHTTPServer):
 
     @property
     def url(self) -> str:
+        import socket
         host, port = self.server_address[:2]
+        if host in ("0.0.0.0", "::"):
+            # Every address of this machine: the name others reach it by.
+            host = socket.gethostname()
         shown = "[%s]" % host if ":" in host else host
         return "http://%s:%d/?token=%s" % (shown, port, self.access.token)
 

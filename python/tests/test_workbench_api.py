@@ -2,13 +2,15 @@
 scan, memory, writes, the plot, the call log, and every refusal."""
 
 import json
+import os
+import socket
 import time
 from pathlib import Path
 
 import pytest
 
 from conftest import library_of
-from workbench_client import Running
+from workbench_client import Process, Running
 
 
 @pytest.fixture
@@ -38,6 +40,21 @@ def test_open_reports_the_port_and_a_failed_open_says_why(workbench, buses, prot
     assert "no such device" in answer["error"]
     # The failed open closed the earlier port: the state says so.
     assert workbench.get("/api/state")[1]["port"] == {"open": False}
+
+
+def test_a_port_is_held_by_one_workbench_at_a_time(workbench, buses, protocol):
+    device = buses.start(protocol, "--instant", "--id", "1")
+    workbench.open(device, protocol)
+    other = Process()
+    try:
+        status, answer = other.post("/api/open", {"device": device, "protocol": protocol,
+                                                  "rate": 115200})
+    finally:
+        other.stop()
+    assert status == 409 and answer["kind"] == "busy", answer
+    assert "in use: another program holds it: python3 (pid %d)" % os.getpid() in answer["error"]
+    # The first one still has it.
+    assert workbench.get("/api/memory?id=1&address=0&length=1")[0] == 200
 
 
 def test_scan_finds_the_clean_servos_and_marks_the_wrong_answer(workbench, buses, protocol):
@@ -299,7 +316,8 @@ def test_beyond_loopback_every_request_needs_the_token():
         status, _ = running.get("/api/state", token=False,
                                 headers={"Cookie": "servo_workbench_token=" + running.token})
         assert status == 200
-        assert running.server.url.startswith("http://0.0.0.0:%d/?token=" % running.port)
+        assert running.server.url == "http://%s:%d/?token=%s" % (
+            socket.gethostname(), running.port, running.token)
     finally:
         running.stop()
 
@@ -322,6 +340,10 @@ def test_unknown_calls_and_bodies_are_refused_with_words(bench):
     status, answer = bench.request("POST", "/api/write", raw_body=b"[1]")
     assert status == 400 and answer == {"error": "the body must be a JSON object"}
     assert bench.request("PUT", "/api/write", body={})[0] == 405
+    status, answer = bench.request("OPTIONS", "/api/write")
+    assert status == 405 and "Access-Control" not in json.dumps(answer)
+    status, answer = bench.request("BREW", "/api/write")
+    assert status == 501 and answer == {"error": "Unsupported method ('BREW')"}
     status, answer = bench.get("/api/memory?id=1&address=0&length=1")
     assert status == 409 and answer["error"] == "no port is open: open one first"
 

@@ -70,3 +70,25 @@ class Running:
         self.server.shutdown()
         self.server.server_close()
         self.thread.join(5)
+
+
+class Process(Running):
+    """A workbench in a process of its own, as `python -m servo_workbench`
+    starts it."""
+
+    def __init__(self):
+        import os
+        import subprocess
+        import sys
+        from pathlib import Path
+        env = dict(os.environ, PYTHONPATH=str(Path(__file__).resolve().parent.parent))
+        self.process = subprocess.Popen([sys.executable, "-m", "servo_workbench", "--http-port",
+                                         "0"], stdout=subprocess.PIPE, text=True, env=env)
+        url = self.process.stdout.readline().split("open ", 1)[1].strip()
+        self.port = int(url.split(":")[2].split("/")[0])
+        self.token = url.split("token=", 1)[1]
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait(10)
+        self.process.stdout.close()
