@@ -1,6 +1,9 @@
 """The log of the calls the workbench made on the line: when, what, how it
-ended and the status word in names. The page shows it; it keeps the last
-thousand."""
+ended and the status word in names. The page shows it.
+
+Each source keeps its own last entries, so that a plot sampling many times a
+second, or a scan of every ID, cannot push the user's own reads and writes
+out of the log."""
 
 from __future__ import annotations
 
@@ -11,12 +14,13 @@ from typing import Any, Dict, List
 
 from _servo_bus.status import flag_names
 
-LONGEST = 1000
+LONGEST = {"user": 1000, "scan": 1000, "plot": 300}
 
 
 class CallLog:
     def __init__(self) -> None:
-        self._entries: "collections.deque[Dict[str, Any]]" = collections.deque(maxlen=LONGEST)
+        self._entries = {source: collections.deque(maxlen=longest)
+                         for source, longest in LONGEST.items()}
         self._lock = threading.Lock()
         self._next = 1
 
@@ -27,8 +31,10 @@ class CallLog:
         with self._lock:
             entry["seq"] = self._next
             self._next += 1
-            self._entries.append(entry)
+            self._entries[source].append(entry)
 
     def since(self, seq: int) -> List[Dict[str, Any]]:
         with self._lock:
-            return [entry for entry in self._entries if entry["seq"] > seq]
+            found = [entry for entries in self._entries.values() for entry in entries
+                     if entry["seq"] > seq]
+        return sorted(found, key=lambda entry: entry["seq"])

@@ -162,6 +162,17 @@ def test_the_call_log_names_each_call_and_its_status(workbench, buses, protocol)
     assert not entries[-1]["ok"] and entries[-1]["status_names"] == ["ChecksumError"]
 
 
+def test_the_plots_samples_do_not_push_the_users_calls_out_of_the_log():
+    from servo_workbench.call_log import CallLog
+    log = CallLog()
+    log.add("write id=1 address=0x30 bytes=01", True, "written")
+    for _ in range(5000):
+        log.add("read id=1 address=0x30 length=2", True, "01 00", source="plot")
+    entries = log.since(0)
+    assert entries[0]["call"] == "write id=1 address=0x30 bytes=01"
+    assert len(entries) == 301 and [e["seq"] for e in entries] == sorted(e["seq"] for e in entries)
+
+
 def test_a_silent_servo_is_a_timeout_not_a_crash(workbench, buses, protocol):
     device = buses.start(protocol, "--instant", "--id", "1", "--fault", "1:silent")
     workbench.open(device, protocol)
