@@ -25,7 +25,7 @@ import tempfile
 from pathlib import Path
 
 SOURCE = Path(__file__).resolve().parent
-PACKAGES = ("kovent", "dunmere", "_servo_bus")
+PACKAGES = ("kovent", "dunmere", "_servo_bus", "servo_workbench")
 
 
 def parse_arguments(argv):

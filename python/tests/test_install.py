@@ -28,3 +28,11 @@ def test_installed_module_loads_a_library_next_to_it(installed, module, tmp_path
         (folder / file_name).unlink()
     assert done.returncode == 0, done.stderr
     assert done.stdout.strip() == str(folder / file_name)
+
+
+def test_installed_workbench_carries_its_page(installed, tmp_path):
+    done = run_python("import servo_workbench.static_files as s\n"
+                      "print(s.FOLDER); print(s.find('app.js')[0])", installed, tmp_path)
+    assert done.returncode == 0, done.stderr
+    folder, app = done.stdout.split()
+    assert folder.startswith(str(installed)) and app == folder + "/app.js"

@@ -69,3 +69,35 @@ def test_installed_wheel_reads_a_word_with_no_environment_variable(venv, buses, 
     assert word == "0x1234"
     # From the installed package's own folder, not from this tree or the system.
     assert str(Path(path).resolve()).startswith(str(venv.resolve()) + os.sep), path
+
+
+SERVE_AND_FETCH = """
+import subprocess, sys, urllib.request
+server = subprocess.Popen([sys.executable, "-m", "servo_workbench", "--http-port", "0"],
+                          stdout=subprocess.PIPE, text=True)
+try:
+    url = server.stdout.readline().split("open ", 1)[1].strip()
+    base = url.split("/?", 1)[0]
+    for path in ("/", "/static/app.js", "/static/vendor/uplot/uPlot.iife.min.js"):
+        with urllib.request.urlopen(base + path, timeout=10) as answer:
+            print(path, answer.status, len(answer.read()) > 100)
+finally:
+    server.terminate()
+    server.wait(10)
+"""
+
+
+def test_wheel_carries_the_workbench_and_its_page():
+    with zipfile.ZipFile(wheel_path("linux_x86_64")) as wheel:
+        names = set(wheel.namelist())
+    assert {"servo_workbench/__main__.py", "servo_workbench/server.py",
+            "servo_workbench/static/index.html", "servo_workbench/static/app.js",
+            "servo_workbench/static/vendor/uplot/uPlot.iife.min.js",
+            "servo_workbench/static/vendor/uplot/LICENSE"} <= names
+
+
+def test_installed_wheel_serves_the_workbench(venv, tmp_path):
+    done = run_in(venv, SERVE_AND_FETCH, tmp_path)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.split("\n")[:3] == [
+        "/ 200 True", "/static/app.js 200 True", "/static/vendor/uplot/uPlot.iife.min.js 200 True"]

@@ -1,0 +1,108 @@
+"""The checks every value from a request goes through before it reaches the
+line: a value out of range or of the wrong kind is a BadRequest, which the
+server answers with 400 and these words."""
+
+from __future__ import annotations
+
+from typing import Any, List, Mapping
+
+PROTOCOLS = ("rs", "b3m")
+LOWEST_RATE = 1200
+HIGHEST_RATE = 4_000_000
+MEMORY_SIZE = 256
+
+
+class BadRequest(ValueError):
+    """Input the workbench will not act on."""
+
+
+def _present(body: Mapping[str, Any], name: str) -> Any:
+    if name not in body:
+        raise BadRequest("%s is missing" % name)
+    return body[name]
+
+
+def integer(body: Mapping[str, Any], name: str, low: int, high: int, default: Any = None) -> int:
+    """``body[name]`` as a whole number from ``low`` to ``high``. Numbers
+    written as text ("0x30", "48"), as a query string gives them, are read too."""
+    if name not in body and default is not None:
+        return default
+    value = _present(body, name)
+    if isinstance(value, str):
+        try:
+            value = int(value, 0)
+        except ValueError:
+            raise BadRequest("%s must be a number, not %r" % (name, value)) from None
+    if isinstance(value, bool) or not isinstance(value, int):
+        raise BadRequest("%s must be a whole number, not %r" % (name, value))
+    if not low <= value <= high:
+        raise BadRequest("%s must be from %d to %d, not %d" % (name, low, high, value))
+    return value
+
+
+def number(body: Mapping[str, Any], name: str, low: float, high: float) -> float:
+    value = _present(body, name)
+    if isinstance(value, str):
+        try:
+            value = float(value)
+        except ValueError:
+            raise BadRequest("%s must be a number, not %r" % (name, value)) from None
+    if isinstance(value, bool) or not isinstance(value, (int, float)) or value != value:
+        raise BadRequest("%s must be a number, not %r" % (name, value))
+    if not low <= value <= high:
+        raise BadRequest("%s must be from %g to %g, not %g" % (name, low, high, value))
+    return float(value)
+
+
+def flag(body: Mapping[str, Any], name: str, default: bool = False) -> bool:
+    value = body.get(name, default)
+    if isinstance(value, str) and value in ("true", "false", "1", "0"):
+        return value in ("true", "1")
+    if not isinstance(value, bool):
+        raise BadRequest("%s must be true or false, not %r" % (name, value))
+    return value
+
+
+def servo_id(body: Mapping[str, Any], name: str = "id") -> int:
+    # 255 is the broadcast ID, which every servo obeys and none answers: a
+    # workbench write names one servo, and a read from it gets no reply.
+    return integer(body, name, 0, 254)
+
+
+def address(body: Mapping[str, Any], name: str = "address") -> int:
+    return integer(body, name, 0, MEMORY_SIZE - 1)
+
+
+def rate(body: Mapping[str, Any], name: str = "rate", default: Any = None) -> int:
+    return integer(body, name, LOWEST_RATE, HIGHEST_RATE, default)
+
+
+def protocol(body: Mapping[str, Any]) -> str:
+    value = _present(body, "protocol")
+    if value not in PROTOCOLS:
+        raise BadRequest("protocol must be one of %s, not %r" % (", ".join(PROTOCOLS), value))
+    return value
+
+
+def text(body: Mapping[str, Any], name: str, longest: int = 4096) -> str:
+    value = _present(body, name)
+    if not isinstance(value, str) or not value or len(value) > longest or "\0" in value:
+        raise BadRequest("%s must be a non-empty text of at most %d characters" % (name, longest))
+    return value
+
+
+def byte_list(body: Mapping[str, Any], name: str, longest: int) -> bytes:
+    value = _present(body, name)
+    if not isinstance(value, list) or not 1 <= len(value) <= longest:
+        raise BadRequest("%s must be a list of 1 to %d bytes" % (name, longest))
+    for item in value:
+        if isinstance(item, bool) or not isinstance(item, int) or not 0 <= item <= 255:
+            raise BadRequest("%s must hold numbers from 0 to 255, not %r" % (name, item))
+    return bytes(value)
+
+
+def rate_list(body: Mapping[str, Any], name: str = "rates") -> List[int]:
+    value = _present(body, name)
+    if not isinstance(value, list) or not 1 <= len(value) <= 16:
+        raise BadRequest("%s must be a list of 1 to 16 rates" % name)
+    return [rate({name: item}, name) for item in value]
