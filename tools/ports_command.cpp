@@ -23,7 +23,7 @@ Json port_json(const ports::PortInfo& port) {
   return json;
 }
 
-// "/dev/ttyUSB0  0403:6001 FTDI FT232R USB UART (ftdi_sio)", then the stable
+// "/dev/ttyUSB0  1a2b:3c4d Example maker USB serial (usbserial)", then the stable
 // name and, when it cannot be opened now, why, each on a line of its own.
 std::string port_text(const ports::PortInfo& port) {
   std::string text = port.device;

@@ -11,7 +11,7 @@ namespace ports {
 struct PortInfo {
   std::string device;       // what to open: "/dev/ttyUSB0", "COM3"
   std::string stable_name;  // Linux: /dev/serial/by-id/...; empty if none
-  std::string usb_id;       // "0403:6001" (vendor:product, 4 lowercase hex digits each); empty
+  std::string usb_id;       // "1a2b:3c4d" (vendor:product, 4 lowercase hex digits each); empty
                             // if not USB
   std::string manufacturer, product, serial_number, driver;  // empty where unknown
   bool openable = false;  // could be opened for reading and writing now
