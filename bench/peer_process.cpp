@@ -4,7 +4,6 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,13 +14,8 @@ PeerProcess::PeerProcess(const Protocol& protocol, const char* script, long batc
                          const std::vector<std::string>& extra_args) {
   problem_ = "no pseudo-terminal";
   if (!pty_.ok()) return;
-  slave_ = open(pty_.device(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  slave_ = pty_.open_raw_slave();
   if (slave_ < 0) return;
-  termios t;
-  if (tcgetattr(slave_, &t) == 0) {
-    cfmakeraw(&t);
-    tcsetattr(slave_, TCSANOW, &t);
-  }
   responder_.emplace(pty_.master(), protocol);
   start(pty_.device(), protocol, script, batch, extra_args);
 }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace bench {
@@ -14,6 +15,17 @@ PseudoTerminal::PseudoTerminal() {
     return;
   }
   master_ = fd;
+}
+
+int PseudoTerminal::open_raw_slave() const {
+  const int fd = open(device_, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  termios t;
+  if (tcgetattr(fd, &t) == 0) {
+    cfmakeraw(&t);
+    tcsetattr(fd, TCSANOW, &t);
+  }
+  return fd;
 }
 
 PseudoTerminal::~PseudoTerminal() {
