@@ -17,6 +17,12 @@ import os
 import re
 import sys
 
+sys.dont_write_bytecode = True  # the source tree stays as it was, with what it imports
+
+# The export list's reader and the checks' tally, as the binaries' check has them.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "binaries"))
+from check_binaries import Checker, read_exports  # noqa: E402
+
 LIBRARIES = [
     # (folder, header, export prefix, Python module)
     ("kovent", "kovent.h", "RS", "kovent"),
@@ -46,17 +52,6 @@ CTYPES_OF = {
 def read(path):
     with open(path, encoding="utf-8") as f:
         return f.read()
-
-
-def read_exports(source, library):
-    """name -> argument bytes on i386, in the list's order."""
-    out = {}
-    for line in read(os.path.join(source, library, "exports.txt")).splitlines():
-        line = line.strip()
-        if line and not line.startswith("#"):
-            name, size = line.split()
-            out[name] = int(size)
-    return out
 
 
 def without_comments(text):
@@ -108,20 +103,6 @@ def ctypes_name(t):
     return getattr(t, "__name__", repr(t))
 
 
-class Checker:
-    def __init__(self):
-        self.failures = []
-        self.passed = 0
-
-    def check(self, ok, what):
-        if ok:
-            self.passed += 1
-        else:
-            self.failures.append(what)
-            print("FAIL:", what)
-        return ok
-
-
 def check_flags(c, where, copy, flags):
     """A copy of the status flags: the same names with the same values."""
     if not c.check(copy is not None, f"{where}: no StatusFlag found"):
@@ -139,7 +120,6 @@ def load_python(source):
     """The package's status and library modules, and its two library modules,
     imported from the source tree (nothing is loaded from a shared library)."""
     python = os.path.join(source, "python")
-    sys.dont_write_bytecode = True  # the source tree stays as it was
     sys.path.insert(0, python)
     try:
         status = importlib.import_module("_servo_bus.status")
