@@ -1,6 +1,7 @@
 // The bus tool over the B3M library.
 #include "bus_protocol.h"
 #include "dunmere.h"
+#include "status_bits_match.h"
 
 namespace bus_tool {
 

@@ -1,6 +1,7 @@
 // The bus tool over the RS library.
 #include "bus_protocol.h"
 #include "kovent.h"
+#include "status_bits_match.h"
 
 namespace bus_tool {
 
