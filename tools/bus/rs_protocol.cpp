@@ -32,7 +32,8 @@ const BusProtocol kBusProtocol{
     .max_read_length = 180,
     // Longer writes pass the library's first check but not its send.
     .max_write_length = 177,
-    .write_end = 0,
+    // Every address a one-byte field names, 0 to 255.
+    .write_end = 256,
     .example_address = 0x2A,
     .ping_line_bytes = kCommand + kStatusReply,
     .read_line_bytes = [](int length) { return kCommand + 8 + length; },
