@@ -66,13 +66,15 @@ class Port(_Port):
     _kind = _KIND
     _read_lengths = (0, 247)
     _write_lengths = (0, 247)
+    _write_end = 247
     _payload_lengths = (0, 250)
     _shortest_reply = 5
 
     def _check_write(self, address: int, length: int) -> None:
-        if address + length > 247:
+        end = self._write_end
+        if address + length > end:
             raise ValueError("a B3M write at address 0x%02X takes 0 to %d bytes (up to address "
-                             "247), not %d" % (address, max(247 - address, 0), length))
+                             "%d), not %d" % (address, max(end - address, 0), end, length))
 
     def send(self, id: int, command: int, payload: BytesLike) -> None:
         """Sends one command packet with this command byte and payload (0 to
@@ -98,6 +100,7 @@ class Port(_Port):
         if len(items) > 0xFF:
             raise ValueError("one packet writes at most 255 servos")
         (first, first_data), rest = items[0], items[1:]
+        self._check_write(address, len(first_data))
         payload = bytearray([first]) + first_data
         for servo, data in rest:
             payload.append(servo)
@@ -115,9 +118,5 @@ class Port(_Port):
         baud rate, ten bits a byte; 0 after a refused rate. Raises
         ``PortClosedError`` on a closed port."""
         count = integer_arg(count, 0, 0xFFFFFFFF, "count")
-        handle = self._enter("B3M_CalcTimeout")
-        try:
-            return int(self._functions["CalcTimeout"](handle, count))
-        finally:
-            self._leave()
+        return int(self._call("CalcTimeout", count, line=False))
 

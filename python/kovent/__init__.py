@@ -87,6 +87,7 @@ class Port(_Port):
             raise ValueError("an RS multi-servo write holds at most 177 bytes of IDs and data "
                              "(each servo: its ID and its data), not %d: %d servos of %d bytes"
                              % (len(items) * (length + 1), len(items), length))
+        self._check_write(address, length)
         payload = bytearray([address, length + 1, len(items)])
         for servo, data in items:
             payload.append(servo)
