@@ -259,8 +259,9 @@ class Port:
         # A gate whose record an interrupted call still holds stays known,
         # so that a new Port of the device waits for it.
         with self.library.open_ports_lock:
-            if gate.freed and self._key is not None and self.library.open_ports.get(self._key) is gate:
-                del self.library.open_ports[self._key]
+            if gate.freed and self._key is not None:
+                if self.library.open_ports.get(self._key) is gate:
+                    del self.library.open_ports[self._key]
 
     def __enter__(self) -> "Port":
         return self

@@ -80,7 +80,8 @@ class PortGate:
                     raise PortClosedError(self._device, ticket.operation, self.closed_why)
                 if not self._abandoned and not (ticket.line and self._line_taken):
                     break
-                self._state.wait(WAIT_SLICE_S)
+                # Never the main thread's wait (see call_runner): no slices.
+                self._state.wait()
             self._inside += 1
             ticket.inside = True
             if ticket.line:

@@ -160,7 +160,8 @@ def test_what_is_not_a_tty_is_not_a_serial_device(module, tmp_path, device, erro
     with pytest.raises(module.PortOpenError) as caught:
         module.Port(str(device), 115200)
     assert (caught.value.errno, caught.value.kind) == (error, "not_a_serial_device")
-    assert str(caught.value).endswith("baud: not a serial device: it takes no serial line settings.")
+    assert str(caught.value).endswith(
+        "baud: not a serial device: it takes no serial line settings.")
 
 
 def test_the_terminal_drivers_list_is_read_by_major_and_minor_range():
