@@ -8,18 +8,13 @@
 #include <span>
 #include <vector>
 
+#include "packet_frame.h"
+
 namespace servo_sim {
 
-// What a protocol makes of the bytes at one position.
-struct Frame {
-  enum class Kind {
-    kNotPacket,   // no packet starts here
-    kIncomplete,  // a packet may start here; more bytes will tell
-    kPacket,      // a whole, checked packet of `size` bytes starts here
-  };
-  Kind kind = Kind::kNotPacket;
-  std::size_t size = 0;
-};
+// What a protocol makes of the bytes at one position; for the bus, kPacket
+// also means its checksum is right.
+using Frame = packets::Frame;
 
 using FrameCheck = Frame (*)(std::span<const std::uint8_t> bytes);
 
