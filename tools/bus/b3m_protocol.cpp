@@ -2,6 +2,7 @@
 #include "b3m_packets.h"
 #include "bus_protocol.h"
 #include "dunmere.h"
+#include "status_bits_match.h"
 
 namespace bus_tool {
 
@@ -38,7 +39,6 @@ const BusProtocol kBusProtocol{
     .read_line_bytes = [](int length) { return kReadRequest + packet_bytes(length); },
     .write_line_bytes =
         [](int length) { return packet_bytes(write_payload(length)) + packet_bytes(0); },
-    .write_request_bytes = [](int length) { return packet_bytes(write_payload(length)); },
     .open = [](const char* name, std::int32_t baud) { return B3M_OpenPort(name, baud); },
     .close = [](ComPort* port) { return B3M_ClosePort(port); },
     .change_baudrate = [](ComPort* port,

@@ -2,6 +2,7 @@
 #include "bus_protocol.h"
 #include "kovent.h"
 #include "rs_packets.h"
+#include "status_bits_match.h"
 
 namespace bus_tool {
 
@@ -38,7 +39,6 @@ const BusProtocol kBusProtocol{
     .ping_line_bytes = command_bytes(0) + kStatusReply,
     .read_line_bytes = [](int length) { return command_bytes(0) + return_bytes(length); },
     .write_line_bytes = [](int length) { return command_bytes(length) + kStatusReply; },
-    .write_request_bytes = [](int length) { return command_bytes(length); },
     .open = [](const char* name, std::int32_t baud) { return RS_OpenPort(name, baud); },
     .close = [](ComPort* port) { return RS_ClosePort(port); },
     .change_baudrate = [](ComPort* port,
