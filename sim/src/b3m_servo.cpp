@@ -10,15 +10,6 @@ namespace {
 
 namespace packets_b3m = packets::b3m;
 
-// A command that frames and carries its checksum.
-Frame frame(std::span<const std::uint8_t> bytes) {
-  const Frame framed = packets_b3m::command_frame(bytes);
-  if (framed.verdict == Frame::Verdict::kPacket &&
-      !packets_b3m::checksum_ok(bytes.first(framed.size)))
-    return {};
-  return framed;
-}
-
 std::optional<Reply> reply(std::uint8_t command, std::uint8_t id, const Servo& servo,
                            std::span<const std::uint8_t> data) {
   const Fault& fault = servo.fault;
@@ -81,7 +72,8 @@ void handle(std::span<const std::uint8_t> packet, const Hearing& hearing, Servos
 }  // namespace
 
 const ProtocolRules& rules() {
-  static constexpr ProtocolRules kRules{frame, handle};
+  static constexpr ProtocolRules kRules{
+      checked_frame<packets_b3m::command_frame, packets_b3m::checksum_ok>, handle};
   return kRules;
 }
 

@@ -18,6 +18,16 @@ using Frame = packets::Frame;
 
 using FrameCheck = Frame (*)(std::span<const std::uint8_t> bytes);
 
+// A protocol's framing rule with its checksum: a servo takes no packet whose
+// last byte does not check.
+template <FrameCheck frame, bool (*checksum_ok)(std::span<const std::uint8_t>)>
+Frame checked_frame(std::span<const std::uint8_t> bytes) {
+  const Frame framed = frame(bytes);
+  if (framed.verdict == Frame::Verdict::kPacket && !checksum_ok(bytes.first(framed.size)))
+    return {};
+  return framed;
+}
+
 struct FoundPacket {
   std::vector<std::uint8_t> bytes;
   // One past its last byte, counted in the bytes searched: where on the line

@@ -13,15 +13,6 @@ namespace packets_rs = packets::rs;
 // The acknowledgement carries the 18 bytes from address 42.
 constexpr std::uint8_t kStatusAddress = 42;
 
-// A command that frames and carries its checksum.
-Frame frame(std::span<const std::uint8_t> bytes) {
-  const Frame framed = packets_rs::command_frame(bytes);
-  if (framed.verdict == Frame::Verdict::kPacket &&
-      !packets_rs::checksum_ok(bytes.first(framed.size)))
-    return {};
-  return framed;
-}
-
 std::optional<Reply> reply(std::uint8_t id, const Servo& servo, std::uint8_t address,
                            std::span<const std::uint8_t> data) {
   const Fault& fault = servo.fault;
@@ -73,7 +64,8 @@ void handle(std::span<const std::uint8_t> packet, const Hearing& hearing, Servos
 }  // namespace
 
 const ProtocolRules& rules() {
-  static constexpr ProtocolRules kRules{frame, handle};
+  static constexpr ProtocolRules kRules{
+      checked_frame<packets_rs::command_frame, packets_rs::checksum_ok>, handle};
   return kRules;
 }
 

@@ -1,5 +1,7 @@
 #include "b3m_packets.h"
 
+#include "packet_assembly.h"
+
 namespace packets::b3m {
 
 std::uint8_t checksum(std::span<const std::uint8_t> bytes) {
@@ -32,14 +34,8 @@ Frame reply_frame(std::span<const std::uint8_t> bytes) {
 
 std::vector<std::uint8_t> reply_packet(std::uint8_t command, std::uint8_t status, std::uint8_t id,
                                        std::span<const std::uint8_t> data) {
-  std::vector<std::uint8_t> out{static_cast<std::uint8_t>(packet_size(data.size())), command,
-                                status, id};
-  // Room for all of it first: growing inside insert() trips a false
-  // out-of-bounds warning in GCC 12 at -O3.
-  out.reserve(out.size() + data.size() + 1);
-  out.insert(out.end(), data.begin(), data.end());
-  out.push_back(checksum(out));
-  return out;
+  return assemble({static_cast<std::uint8_t>(packet_size(data.size())), command, status, id}, data,
+                  checksum);
 }
 
 }  // namespace packets::b3m

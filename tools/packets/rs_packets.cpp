@@ -1,5 +1,7 @@
 #include "rs_packets.h"
 
+#include "packet_assembly.h"
+
 namespace packets::rs {
 
 namespace {
@@ -43,19 +45,9 @@ Frame return_frame(std::span<const std::uint8_t> bytes) {
 
 std::vector<std::uint8_t> return_packet(std::uint8_t id, std::uint8_t flags, std::uint8_t address,
                                         std::span<const std::uint8_t> data) {
-  std::vector<std::uint8_t> out{kReturnHeader[0],
-                                kReturnHeader[1],
-                                id,
-                                flags,
-                                address,
-                                static_cast<std::uint8_t>(data.size()),
-                                1};
-  // Room for all of it first: growing inside insert() trips a false
-  // out-of-bounds warning in GCC 12 at -O3.
-  out.reserve(out.size() + data.size() + 1);
-  out.insert(out.end(), data.begin(), data.end());
-  out.push_back(checksum(out));
-  return out;
+  return assemble({kReturnHeader[0], kReturnHeader[1], id, flags, address,
+                   static_cast<std::uint8_t>(data.size()), 1},
+                  data, checksum);
 }
 
 }  // namespace packets::rs
