@@ -5,6 +5,7 @@ client that went away. Times are asserted as orders (after the budget, and
 well before twice it), never as exact values."""
 
 import os
+import select
 import socket
 import struct
 import subprocess
@@ -26,11 +27,11 @@ def bench():
     running.stop()
 
 
-def ended_after(connection, seconds):
+def ended_after(connection, seconds, start=None):
     """Reads until the workbench closes ``connection``: what it sent and
-    how long that took."""
+    how long that took since ``start`` (by default, now)."""
     connection.settimeout(seconds)
-    start = time.monotonic()
+    start = time.monotonic() if start is None else start
     got = b""
     try:
         while True:
@@ -38,7 +39,7 @@ def ended_after(connection, seconds):
             if not piece:
                 break
             got += piece
-    except socket.timeout:
+    except (socket.timeout, ConnectionResetError):
         pass
     return got, time.monotonic() - start
 
@@ -54,25 +55,25 @@ def test_a_request_must_come_whole_within_its_deadline(bench, monkeypatch):
     budget = connection_io.REQUEST_SECONDS
     results = {}
 
-    def watch(name, connection, trickle=False):
+    def watch(name, head, trickle=False):
+        # Timed from before the connection, so that the time seen is never
+        # shorter than the workbench's own.
+        start = time.monotonic()
+        connection = half_request(bench, head)
         if trickle:
             # A byte now and then: each read is quick, the request never ends.
-            start = time.monotonic()
             try:
-                while time.monotonic() - start < 3 * budget:
+                while not select.select([connection], [], [], 0.3)[0]:
                     connection.sendall(b"X")
-                    time.sleep(0.3)
             except OSError:
                 pass
-            results[name] = ended_after(connection, 3 * budget)[0], time.monotonic() - start
-        else:
-            results[name] = ended_after(connection, 3 * budget)
+        results[name] = ended_after(connection, 3 * budget, start)
         connection.close()
 
     watchers = [threading.Thread(target=watch, args=args) for args in (
-        ("half", half_request(bench)),
-        ("trickle", half_request(bench, b"GET / HTTP/1.1\r\nX-Slow: "), True),
-        ("idle", half_request(bench, b"")))]
+        ("half", b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n"),
+        ("trickle", b"GET / HTTP/1.1\r\nX-Slow: ", True),
+        ("idle", b""))]
     for watcher in watchers:
         watcher.start()
     time.sleep(0.5)
@@ -85,7 +86,9 @@ def test_a_request_must_come_whole_within_its_deadline(bench, monkeypatch):
     for name in ("half", "trickle"):
         got, took = results[name]
         assert budget <= took < 2 * budget, (name, took)
-        assert got.startswith(b"HTTP/1.1 408 "), (name, got)
+        # A byte that crosses the close resets the connection, and the
+        # answer with it.
+        assert got.startswith(b"HTTP/1.1 408 ") or name == "trickle" and not got, (name, got)
     got, took = results["idle"]
     assert 2.0 <= took < 4.0 and got == b"", (took, got)
 
