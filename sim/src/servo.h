@@ -11,6 +11,7 @@
 #include <span>
 #include <vector>
 
+#include "moving_servo.h"
 #include "servo_sim/fault.h"
 
 namespace servo_sim {
@@ -24,6 +25,8 @@ struct Servo {
   // 0 for the first servo with its ID, 1 for a second one given the same ID,
   // and so on.
   unsigned clash_index = 0;
+  // A virtual servo's motion; none for a servo that is memory only.
+  std::optional<MovingServo> motion{};
 
   // The memory ends at address 255: what lies past it is dropped or not read.
   void write(std::uint8_t address, std::span<const std::uint8_t> bytes);
