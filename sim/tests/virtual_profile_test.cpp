@@ -37,15 +37,22 @@ const std::map<std::string, Layout>& model_fields() {
       {"speed_limit", {vs::kSpeedLimitAddress, 2, false}},
       {"temperature_limit", {vs::kTemperatureLimitAddress, 1, false}},
       {"torque", {vs::kTorqueAddress, 1, false}},
-      {"goal_position", {vs::kGoalAddress, 2, true}},
-      {"present_position", {vs::kPositionAddress, 2, true}},
-      {"present_speed", {vs::kSpeedAddress, 2, true}},
+      {"goal", {vs::kGoalAddress, 2, true}},
+      {"position", {vs::kPositionAddress, 2, true}},
+      {"speed", {vs::kSpeedAddress, 2, true}},
       {"effort", {vs::kEffortAddress, 2, true}},
       {"temperature", {vs::kTemperatureAddress, 2, true}},
       {"voltage", {vs::kVoltageAddress, 2, false}},
       {"status", {vs::kStatusAddress, 1, false}},
   };
   return fields;
+}
+
+// An address is a number or a string such as "0x22".
+unsigned address_of(const json& field) {
+  const json& address = field.at("address");
+  if (address.is_string()) return std::stoul(address.get<std::string>(), nullptr, 0);
+  return address.get<unsigned>();
 }
 
 json profile(const std::string& protocol) {
@@ -68,9 +75,9 @@ TEST_P(SimVirtualProfile, NamesEveryFieldWhereTheModelKeepsIt) {
     EXPECT_TRUE(seen.insert(name).second) << "named twice";
     const auto it = model_fields().find(name);
     ASSERT_NE(it, model_fields().end()) << "the model has no such field";
-    EXPECT_EQ(field.at("address"), it->second.address);
+    EXPECT_EQ(address_of(field), it->second.address);
     EXPECT_EQ(field.at("width"), it->second.width);
-    EXPECT_EQ(field.at("signed"), it->second.is_signed);
+    EXPECT_EQ(field.value("signed", false), it->second.is_signed);
     for (unsigned b = 0; b < it->second.width; ++b) {
       EXPECT_TRUE(bytes_used.insert(it->second.address + b).second) << "overlaps another field";
     }
