@@ -31,6 +31,9 @@ struct Servo {
   // The memory ends at address 255: what lies past it is dropped or not read.
   void write(std::uint8_t address, std::span<const std::uint8_t> bytes);
   std::vector<std::uint8_t> read(std::uint8_t address, std::size_t length) const;
+  // The status byte its replies carry: the fault's, else a virtual servo's
+  // alarms (an overheat), else 0.
+  std::uint8_t reply_status() const;
 };
 
 // Several servos may carry one ID: they clash.

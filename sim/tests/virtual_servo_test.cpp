@@ -63,6 +63,19 @@ TEST(SimVirtualServo, ItsPositionFollowsTheGoalPacketByPacket) {
   }
 }
 
+TEST(SimVirtualServo, AnOverheatShowsInItsRepliesStatusByte) {
+  BusRig rig = moving_rig(Protocol::kRs, {1});
+  const Bytes read_status = rs_command(1, kRsRead, {vs::kStatusAddress, 1, 0});
+  // At 25 degrees it is fine; with a limit below that, it overheats as soon as
+  // its clock moves on.
+  EXPECT_EQ(rig.ask(read_status, 9), rs_return(1, vs::kStatusAddress, {0}));
+  rig.bus.set_memory(1, vs::kTemperatureLimitAddress, {20});
+  const Bytes reply = rig.ask(read_status, 9);
+  ASSERT_EQ(reply.size(), 9u);
+  EXPECT_EQ(reply[3], vs::kStatusOverheat) << "the reply's flags byte";
+  EXPECT_EQ(reply[7], vs::kStatusOverheat) << "the status in memory";
+}
+
 TEST(SimVirtualServo, AWrittenIdTakesEffectOnceAnswered) {
   BusRig rig = moving_rig(Protocol::kB3m, {1, 2});
   // The write's answer still comes from the old ID.

@@ -8,7 +8,8 @@
 // the servo works at full effort while it moves, and its temperature rises
 // with effort and falls back towards the room's at rest. At the temperature
 // limit it reports an overheat and stops moving until it has cooled a few
-// degrees below the limit. The voltage reading sags a little under effort.
+// degrees below the limit; the overheat bit shows in the status byte of its
+// replies as well. The voltage reading sags a little under effort.
 //
 // What the host writes to the ID or the rate takes effect once the packet
 // that wrote it has been answered: the servo then answers to the new ID, at
