@@ -477,6 +477,9 @@ void Bus::start(const std::string& link_path) {
   {
     std::lock_guard servo_guard(s.lock);
     s.device_path = s.line->slave_path();
+    // An ID or a rate preset in a moving servo's memory holds from the first
+    // packet on, as one the host wrote does after its packet.
+    take_settings(s.servos);
   }
   s.epoch = std::chrono::steady_clock::now();
   s.pending.clear();

@@ -91,6 +91,14 @@ TEST(SimVirtualServo, AWrittenIdTakesEffectOnceAnswered) {
             (Bytes{0x06, 0x83, 0x00, 0x02, 0x02, 0x8D}));
 }
 
+TEST(SimVirtualServo, AnIdPresetHoldsFromTheFirstPacket) {
+  BusRig rig(Protocol::kRs, {1}, {}, [](Bus& bus) {
+    bus.set_model(1, Model::kMoving);
+    bus.set_memory(1, vs::kIdAddress, {4});
+  });
+  EXPECT_EQ(rs_read(rig, 4, vs::kIdAddress, 1), Bytes{4});
+}
+
 TEST(SimVirtualServo, AWrittenRateTakesEffectOnceAnswered) {
   BusRig rig = moving_rig(Protocol::kRs, {1});
   ASSERT_TRUE(rig.host->set_rate(B115200));
