@@ -15,7 +15,7 @@ std::optional<Reply> reply(std::uint8_t command, std::uint8_t id, const Servo& s
   const Fault& fault = servo.fault;
   std::vector<std::uint8_t> out =
       packets_b3m::reply_packet(fault.command.value_or(packets_b3m::reply_to(command)),
-                                fault.status.value_or(0), fault.reply_id.value_or(id), data);
+                                servo.reply_status(), fault.reply_id.value_or(id), data);
   apply_checksum_fault(out, fault);
   return send_as_faulted(std::move(out), servo);
 }

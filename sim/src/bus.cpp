@@ -22,10 +22,13 @@
 #include "device_link.h"
 #include "host_rate.h"
 #include "host_uart.h"
+#include "memory_words.h"
 #include "packet_scan.h"
 #include "pseudo_terminal.h"
 #include "rs_servo.h"
 #include "servo.h"
+#include "servo_settings.h"
+#include "servo_sim/virtual_servo.h"
 #include "stop_signal.h"
 
 namespace servo_sim {
@@ -85,6 +88,7 @@ struct Bus::State {
   Trace trace;
   WireTap wire_tap;
   Line line_settings;
+  std::optional<std::chrono::microseconds> model_tick;
   std::optional<StopSignal> stop;
   std::optional<PseudoTerminal> line;
   std::optional<DeviceLink> link;
@@ -101,6 +105,8 @@ struct Bus::State {
   HostUart host_uart;
   std::vector<Burst> bursts;
   std::vector<std::uint8_t> host_buffer;
+  // The moving servos' clock, in seconds, when it ticks with the packets.
+  double model_ticks_s = 0;
 
   Servo& servo(std::uint8_t id) {
     auto it = servos.find(id);
@@ -119,6 +125,8 @@ struct Bus::State {
         .count();
   }
 
+  // Brings the moving servos up to a packet whose last byte came in then.
+  void advance_models(double arrival_ns);
   void answer();
   // False once stopped.
   bool read_from_host();
@@ -179,8 +187,10 @@ void Bus::State::from_host(std::span<const std::uint8_t> chunk, std::uint32_t ra
     for (const FoundPacket& packet : found.packets) {
       const ByteIn last = pending_times[packet.end - 1];
       std::vector<Reply> replies;
+      advance_models(last.arrival_ns);
       rules.handle(packet.bytes, Hearing{last.rate, line_settings.mismatch == Mismatch::kGarbage},
                    servos, replies);
+      take_settings(servos);
       answers.emplace_back(packet.end, std::move(replies));
     }
   }
@@ -194,6 +204,17 @@ void Bus::State::from_host(std::span<const std::uint8_t> chunk, std::uint32_t ra
   const auto consumed = static_cast<std::ptrdiff_t>(found.consumed);
   pending.erase(pending.begin(), pending.begin() + consumed);
   pending_times.erase(pending_times.begin(), pending_times.begin() + consumed);
+}
+
+void Bus::State::advance_models(double arrival_ns) {
+  double seconds = arrival_ns / kNsPerSecond;
+  if (model_tick) {
+    model_ticks_s += std::chrono::duration<double>(*model_tick).count();
+    seconds = model_ticks_s;
+  }
+  for (auto& [id, servo] : servos) {
+    if (servo.motion) servo.motion->advance_to(seconds, servo.memory);
+  }
 }
 
 void Bus::State::schedule(std::vector<Reply>& replies, double request_end_ns, std::uint32_t rate,
@@ -384,7 +405,36 @@ std::uint64_t Bus::packets_received(std::uint8_t id) const {
 
 void Bus::set_rate(std::uint8_t id, std::optional<std::uint32_t> rate) {
   std::lock_guard guard(state_->lock);
-  state_->for_each_with_id(id, [&](Servo& servo) { servo.rate = rate; });
+  state_->for_each_with_id(id, [&](Servo& servo) {
+    servo.rate = rate;
+    // A moving servo's rate is in its memory too, where the host reads it.
+    if (servo.motion) {
+      put_le(servo.memory, virtual_servo::kRateAddress, 4, rate.value_or(0));
+    }
+  });
+}
+
+void Bus::set_model(std::uint8_t id, Model model) {
+  std::lock_guard guard(state_->lock);
+  state_->for_each_with_id(id, [&](Servo& servo) {
+    if (model == Model::kMemory) {
+      servo.motion.reset();
+    } else if (!servo.motion) {
+      servo.motion.emplace();
+      MovingServo::lay_out(servo.memory, id, servo.rate);
+    }
+  });
+}
+
+Model Bus::model(std::uint8_t id) const {
+  std::lock_guard guard(state_->lock);
+  return state_->servo(id).motion ? Model::kMoving : Model::kMemory;
+}
+
+void Bus::set_model_clock(std::optional<std::chrono::microseconds> tick) {
+  std::lock_guard guard(state_->lifecycle);
+  if (state_->thread.joinable()) throw std::logic_error("set_model_clock while the bus runs");
+  state_->model_tick = tick;
 }
 
 void Bus::set_line(const Line& line) {
@@ -427,6 +477,9 @@ void Bus::start(const std::string& link_path) {
   {
     std::lock_guard servo_guard(s.lock);
     s.device_path = s.line->slave_path();
+    // An ID or a rate preset in a moving servo's memory holds from the first
+    // packet on, as one the host wrote does after its packet.
+    take_settings(s.servos);
   }
   s.epoch = std::chrono::steady_clock::now();
   s.pending.clear();
@@ -435,6 +488,7 @@ void Bus::start(const std::string& link_path) {
   s.host_uart = HostUart{};
   s.bursts.clear();
   s.host_buffer.clear();
+  s.model_ticks_s = 0;
   s.thread = std::thread([&s] { s.answer(); });
 }
 

@@ -16,8 +16,8 @@ constexpr std::uint8_t kStatusAddress = 42;
 std::optional<Reply> reply(std::uint8_t id, const Servo& servo, std::uint8_t address,
                            std::span<const std::uint8_t> data) {
   const Fault& fault = servo.fault;
-  std::vector<std::uint8_t> out = packets_rs::return_packet(
-      fault.reply_id.value_or(id), fault.status.value_or(0), address, data);
+  std::vector<std::uint8_t> out =
+      packets_rs::return_packet(fault.reply_id.value_or(id), servo.reply_status(), address, data);
   apply_checksum_fault(out, fault);
   return send_as_faulted(std::move(out), servo);
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "servo_sim/virtual_servo.h"
+
 namespace servo_sim {
 
 void Servo::write(std::uint8_t address, std::span<const std::uint8_t> bytes) {
@@ -14,6 +16,14 @@ void Servo::write(std::uint8_t address, std::span<const std::uint8_t> bytes) {
 std::vector<std::uint8_t> Servo::read(std::uint8_t address, std::size_t length) const {
   const std::size_t n = std::min(memory.size() - address, length);
   return {memory.begin() + address, memory.begin() + address + n};
+}
+
+std::uint8_t Servo::reply_status() const {
+  if (fault.status) return *fault.status;
+  // Only the alarm: a servo that reported every move in its replies would
+  // read to a host as one that is always in trouble.
+  if (motion) return memory[virtual_servo::kStatusAddress] & virtual_servo::kStatusOverheat;
+  return 0;
 }
 
 bool hears(const Servo& servo, std::uint32_t rate) {

@@ -11,6 +11,7 @@
 #include <span>
 #include <vector>
 
+#include "moving_servo.h"
 #include "servo_sim/fault.h"
 
 namespace servo_sim {
@@ -24,10 +25,15 @@ struct Servo {
   // 0 for the first servo with its ID, 1 for a second one given the same ID,
   // and so on.
   unsigned clash_index = 0;
+  // A virtual servo's motion; none for a servo that is memory only.
+  std::optional<MovingServo> motion{};
 
   // The memory ends at address 255: what lies past it is dropped or not read.
   void write(std::uint8_t address, std::span<const std::uint8_t> bytes);
   std::vector<std::uint8_t> read(std::uint8_t address, std::size_t length) const;
+  // The status byte its replies carry: the fault's, else a virtual servo's
+  // alarms (an overheat), else 0.
+  std::uint8_t reply_status() const;
 };
 
 // Several servos may carry one ID: they clash.

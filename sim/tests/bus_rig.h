@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 
@@ -16,11 +17,14 @@ inline constexpr int kReplyWaitMs = 1000;
 inline constexpr int kSilenceMs = 150;
 
 struct BusRig {
+  // `setup` acts on the bus once its servos are added, before it starts.
   BusRig(servo_sim::Protocol protocol, std::initializer_list<std::uint8_t> ids,
-         const servo_sim::Line& line = {})
+         const servo_sim::Line& line = {},
+         const std::function<void(servo_sim::Bus&)>& setup = nullptr)
       : bus(protocol) {
     for (std::uint8_t id : ids) bus.add_servo(id);
     bus.set_line(line);
+    if (setup) setup(bus);
     bus.start();
     host = std::make_unique<HostLine>(bus.device_path());
     EXPECT_TRUE(host->ok()) << bus.device_path();

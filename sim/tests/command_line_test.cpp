@@ -73,6 +73,8 @@ TEST(SimCommandLine, TheLineIsTimedUnlessToldOtherwise) {
   EXPECT_EQ(plain.line.turnaround, std::chrono::microseconds(100));
   EXPECT_TRUE(plain.rates.empty());
   EXPECT_TRUE(plain.clashes.empty());
+  EXPECT_EQ(plain.model, servo_sim::Model::kMemory) << "servos are memory only unless asked";
+  EXPECT_FALSE(plain.tick);
 
   const Options o = parsed({"--protocol",
                             "rs",
@@ -102,6 +104,18 @@ TEST(SimCommandLine, TheLineIsTimedUnlessToldOtherwise) {
   EXPECT_TRUE(o.line.echo);
   EXPECT_EQ(o.line.mismatch, servo_sim::Mismatch::kGarbage);
   EXPECT_EQ(o.line.turnaround, std::chrono::microseconds(250));
+}
+
+TEST(SimCommandLine, MovingServosRunOnTheWallClockOrATick) {
+  const Options wall = parsed({"--protocol", "rs", "--id", "1", "--model", "moving"});
+  EXPECT_EQ(wall.model, servo_sim::Model::kMoving);
+  EXPECT_FALSE(wall.tick);
+  const Options ticking =
+      parsed({"--tick-ms", "20", "--protocol", "b3m", "--id", "0", "--model=moving"});
+  EXPECT_EQ(ticking.tick, std::chrono::milliseconds(20)) << "read once the model is known";
+  EXPECT_EQ(
+      parsed({"--protocol", "rs", "--id", "1", "--model", "moving", "--model", "memory"}).model,
+      servo_sim::Model::kMemory);
 }
 
 TEST(SimCommandLine, HelpAndVersionNeedNothingElse) {
@@ -164,6 +178,13 @@ TEST(SimCommandLine, EachMistakeIsNamed) {
        "--turnaround-us is a number of microseconds up to 1000000: \"-5\""},
       {{"--protocol", "rs", "--id", "1", "--instant=1"}, "--instant takes no value"},
       {{"--protocol", "rs", "--id", "1", "extra"}, "unknown argument \"extra\""},
+      {{"--protocol", "rs", "--id", "1", "--model", "real"},
+       "--model is memory or moving, not \"real\""},
+      {{"--protocol", "rs", "--id", "1", "--model", "moving", "--tick-ms", "0"},
+       "--tick-ms is a number of milliseconds from 1 to 60000: \"0\""},
+      {{"--protocol", "rs", "--id", "1", "--model", "moving", "--tick-ms", "60001"},
+       "--tick-ms is a number of milliseconds from 1 to 60000: \"60001\""},
+      {{"--protocol", "rs", "--id", "1", "--tick-ms", "10"}, "--tick-ms is for --model moving"},
   };
   for (const Case& c : cases) {
     std::string joined;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bus_rig.h"
+#include "packets.h"
 
 namespace {
 
@@ -83,45 +84,60 @@ TEST(SimCommand, AnswersWithoutABusAndExitsAsScriptsExpect) {
   EXPECT_EQ(wrong.err, "servo-sim: unknown argument \"--wobble\"\nTry 'servo-sim --help'.\n");
 }
 
+// A servo-sim that runs until the test ends it.
+struct Running {
+  pid_t pid = 0;
+  int out = -1;
+  std::string device;
+
+  explicit Running(std::vector<const char*> args) {
+    args.insert(args.begin(), SERVO_SIM_PATH);
+    args.push_back(nullptr);
+    int pipe_ends[2];
+    if (pipe(pipe_ends) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
+    if (posix_spawn(&pid, SERVO_SIM_PATH, &actions, nullptr, const_cast<char**>(args.data()),
+                    environ) != 0) {
+      pid = 0;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipe_ends[1]);
+    out = pipe_ends[0];
+    if (pid != 0) device = first_line(out, 5000);
+  }
+  ~Running() {
+    if (pid != 0) stop();
+    close(out);
+  }
+  Running(const Running&) = delete;
+  Running& operator=(const Running&) = delete;
+
+  // SIGTERM, and whether it then exited as it should.
+  bool stop() {
+    kill(pid, SIGTERM);
+    int status = 0;
+    const bool ended = waitpid(pid, &status, 0) == pid;
+    pid = 0;
+    return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+};
+
 TEST(SimCommand, ServesUntilTerminated) {
   char dir_template[] = "/tmp/servo-sim-test-XXXXXX";
   ASSERT_NE(mkdtemp(dir_template), nullptr);
   const std::string dir = dir_template;
   const std::string link = dir + "/bus";
 
-  int out[2];
-  ASSERT_EQ(pipe(out), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  const char* argv[] = {SERVO_SIM_PATH,
-                        "--protocol",
-                        "b3m",
-                        "--id",
-                        "0",
-                        "--id",
-                        "3",
-                        "--memory",
-                        "0:0x2C=0x10,0x27",
-                        "--fault",
-                        "3:status=4",
-                        "--baud",
-                        "1500000",
-                        "--link",
-                        link.c_str(),
-                        nullptr};
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, SERVO_SIM_PATH, &actions, nullptr, const_cast<char**>(argv), environ),
-            0);
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-
-  const std::string device = first_line(out[0], 5000);
-  EXPECT_EQ(device.rfind("/dev/pts/", 0), 0u) << device;
+  Running sim({"--protocol", "b3m", "--id", "0", "--id", "3", "--memory", "0:0x2C=0x10,0x27",
+               "--fault", "3:status=4", "--baud", "1500000", "--link", link.c_str()});
+  ASSERT_NE(sim.pid, 0);
+  EXPECT_EQ(sim.device.rfind("/dev/pts/", 0), 0u) << sim.device;
   char target[PATH_MAX] = {};
   EXPECT_GT(readlink(link.c_str(), target, sizeof target - 1), 0);
-  EXPECT_EQ(std::string(target), device);
+  EXPECT_EQ(std::string(target), sim.device);
   {
     HostLine host(link);
     ASSERT_TRUE(host.ok());
@@ -131,14 +147,29 @@ TEST(SimCommand, ServesUntilTerminated) {
     EXPECT_EQ(host.receive(5, kReplyWaitMs), (Bytes{0x05, 0x83, 0x04, 0x03, 0x8F}));
   }
 
-  kill(pid, SIGTERM);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(sim.stop());
   struct stat st {};
   EXPECT_NE(lstat(link.c_str(), &st), 0) << "the link outlived the bus";
-  close(out[0]);
   rmdir(dir.c_str());
+}
+
+TEST(SimCommand, MovingServosStartFromTheirPresetsAndTick) {
+  // Torque on and a goal of 90 degrees from the start, over the defaults.
+  Running sim({"--protocol", "rs", "--id", "1", "--model", "moving", "--tick-ms", "10", "--memory",
+               "1:0x20=1", "--memory", "1:0x22=0x84,0x03"});
+  ASSERT_EQ(sim.device.rfind("/dev/pts/", 0), 0u) << sim.device;
+  HostLine host(sim.device);
+  ASSERT_TRUE(host.ok());
+  // The first packet starts the clock; each after it moves the servo on by
+  // 10 ms of its speed limit, six tenths of a degree.
+  const Bytes read_position = rs_command(1, 0x0F, {0x60, 2, 0});
+  for (std::uint8_t tenths : {0, 6, 12}) {
+    host.send(read_position);
+    EXPECT_EQ(host.receive(10, kReplyWaitMs), rs_return(1, 0x60, {tenths, 0}));
+  }
+  host.send(rs_command(1, 0x0F, {0x00, 3, 0}));
+  EXPECT_EQ(host.receive(11, kReplyWaitMs), rs_return(1, 0x00, {0x53, 0x56, 0x01}))
+      << "the virtual servo's identity";
 }
 
 }  // namespace

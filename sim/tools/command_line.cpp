@@ -42,6 +42,15 @@ device a host opens; the servos answer until SIGINT, SIGTERM or SIGHUP.
                         own rate, which the host reads as garbled bytes
   --clash ID            one more servo with ID, as when two servos were given
                         the same ID: both answer, and their replies collide
+  --model memory|moving
+                        what every servo is: a memory that keeps what it is
+                        given (the default), or the virtual servo, whose
+                        position follows its goal with torque on, whose
+                        temperature rises with effort, and whose ID and rate
+                        are in its memory (its layout: sim/profiles/)
+  --tick-ms MS          moving servos' clock moves on MS milliseconds with
+                        every packet on the line, not with the wall clock, so
+                        that the same requests give the same readings
   --turnaround-us US    microseconds from a request's last byte to the first
                         byte of its reply (default 100)
   --instant             no line time: replies go out whole as soon as the
@@ -192,7 +201,7 @@ std::string mistake(const CLI::App& app, const CLI::ParseError& error) {
 
 Options parse(int argc, const char* const* argv) {
   Options options;
-  std::string protocol_name, baud, mismatch, turnaround;
+  std::string protocol_name, baud, mismatch, turnaround, model, tick;
   std::vector<std::string> id_texts, fault_texts, memory_texts, rate_texts, clash_texts;
 
   // CLI11 takes the words apart (--name VALUE and --name=VALUE, repeats, flags);
@@ -225,6 +234,8 @@ Options parse(int argc, const char* const* argv) {
   repeated("--rate-of", rate_texts);
   repeated("--clash", clash_texts);
   app.add_option("--mismatch", mismatch)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  app.add_option("--model", model)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  app.add_option("--tick-ms", tick)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   app.add_option("--turnaround-us", turnaround)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
 
@@ -274,6 +285,25 @@ Options parse(int argc, const char* const* argv) {
                   "\""};
     }
     options.line.turnaround = std::chrono::microseconds(*us);
+  }
+
+  if (app.count("--model") != 0) {
+    if (model == "memory") {
+      options.model = Model::kMemory;
+    } else if (model == "moving") {
+      options.model = Model::kMoving;
+    } else {
+      throw Error{"--model is memory or moving, not \"" + model + "\""};
+    }
+  }
+  if (app.count("--tick-ms") != 0) {
+    // Up to a minute a packet: more says nothing a test could want.
+    const auto ms = number(tick, 60000);
+    if (!ms || *ms == 0) {
+      throw Error{"--tick-ms is a number of milliseconds from 1 to 60000: \"" + tick + "\""};
+    }
+    if (options.model != Model::kMoving) throw Error{"--tick-ms is for --model moving"};
+    options.tick = std::chrono::milliseconds(*ms);
   }
 
   if (!protocol) throw Error{"--protocol rs|b3m is required"};

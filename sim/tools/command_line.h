@@ -1,8 +1,10 @@
 // What the servo-sim command is told on its command line.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -21,6 +23,10 @@ struct Options {
   bool help = false;
   bool version = false;
   Protocol protocol = Protocol::kRs;
+  Model model = Model::kMemory;
+  // The moving servos' clock steps by this with each packet; none: the wall
+  // clock.
+  std::optional<std::chrono::microseconds> tick{};
   std::vector<std::uint8_t> ids;
   std::map<std::uint8_t, Fault> faults;
   std::vector<MemoryPreset> memory;

@@ -64,13 +64,18 @@ int run(const Options& options) {
   signal(SIGPIPE, SIG_IGN);
 
   Bus bus(options.protocol);
-  for (std::uint8_t id : options.ids) bus.add_servo(id);
+  for (std::uint8_t id : options.ids) {
+    bus.add_servo(id);
+    bus.set_model(id, options.model);
+  }
+  // A moving servo's presets come over its layout's defaults.
   for (const auto& preset : options.memory) bus.set_memory(preset.id, preset.address, preset.bytes);
   for (const auto& [id, fault] : options.faults) bus.set_fault(id, fault);
   for (const auto& [id, rate] : options.rates) bus.set_rate(id, rate);
   // After the memory, faults and rates: a clashing servo starts as a copy.
   for (std::uint8_t id : options.clashes) bus.add_clash(id);
   bus.set_line(options.line);
+  bus.set_model_clock(options.tick);
   if (options.verbose) bus.set_trace(print_bytes);
   std::optional<WireTrace> wire_trace;
   if (options.trace || options.trace_json) {

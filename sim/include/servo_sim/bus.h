@@ -32,6 +32,10 @@ namespace servo_sim {
 
 enum class Protocol { kRs, kB3m };
 
+// What a servo is: a memory that keeps what it is given (the default), or the
+// virtual servo of servo_sim/virtual_servo.h, whose position follows its goal.
+enum class Model { kMemory, kMoving };
+
 // Handed every packet the servos took in and every reply they sent, on the
 // bus's thread: a packet once its bytes are in, a reply as its servo sent it
 // once its last byte is on the line (what the host read of it may differ, if
@@ -86,6 +90,14 @@ class Bus {
   // for an unknown ID.
   void set_rate(std::uint8_t id, std::optional<std::uint32_t> rate);
 
+  // A moving servo starts with its layout's defaults, its ID and its rate
+  // written into its memory; set_memory() after this presets the rest (a
+  // position or temperature preset is where it starts). Back to kMemory, the
+  // memory stays as it is and keeps still. Throws std::out_of_range for an
+  // unknown ID.
+  void set_model(std::uint8_t id, Model model);
+  Model model(std::uint8_t id) const;
+
   // Valid packets that this servo heard and that addressed it, by its ID, by
   // broadcast or as one part of a multi-servo write. Throws std::out_of_range
   // for an unknown ID.
@@ -96,6 +108,12 @@ class Bus {
   void set_wire_tap(WireTap tap);
   void set_line(const Line& line);
   Line line() const;
+  // The clock moving servos run on: none, the default, is the wall clock
+  // (the time each packet's last byte came in); a tick moves it on by that
+  // much with every packet on the line instead, so that the same requests
+  // give the same readings every run. The readings in memory are as of the
+  // last packet.
+  void set_model_clock(std::optional<std::chrono::microseconds> tick);
 
   // Opens the pseudo-terminal and starts answering. With a link path, a
   // symbolic link there points at the device (an existing link is replaced;
