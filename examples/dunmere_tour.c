@@ -43,7 +43,8 @@ int main(int argc, char** argv) {
   ComPort* port;
 
   setvbuf(stdout, NULL, _IONBF, 0);
-  done = read_options(argc, argv, &o, LINE_RATES_B3M_DEFAULT, kUsage, "dunmere_tour " DUNMERE_VERSION_STRING);
+  done = read_options(argc, argv, &o, LINE_RATES_B3M_DEFAULT, kUsage,
+                      "dunmere_tour " DUNMERE_VERSION_STRING);
   if (done >= 0) return done;
   port = B3M_OpenPort(o.port, o.baud);
   if (!port) {

@@ -43,7 +43,8 @@ int main(int argc, char** argv) {
   ComPort* port;
 
   setvbuf(stdout, NULL, _IONBF, 0);
-  done = read_options(argc, argv, &o, LINE_RATES_RS_DEFAULT, kUsage, "kovent_tour " KOVENT_VERSION_STRING);
+  done = read_options(argc, argv, &o, LINE_RATES_RS_DEFAULT, kUsage,
+                      "kovent_tour " KOVENT_VERSION_STRING);
   if (done >= 0) return done;
   port = RS_OpenPort(o.port, o.baud);
   if (!port) {

@@ -1,8 +1,8 @@
 // The bus tool over the B3M library.
 #include "b3m_packets.h"
 #include "bus_protocol.h"
-#include "line_rates.h"
 #include "dunmere.h"
+#include "line_rates.h"
 #include "status_bits_match.h"
 
 namespace bus_tool {

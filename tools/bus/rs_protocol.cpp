@@ -1,7 +1,7 @@
 // The bus tool over the RS library.
 #include "bus_protocol.h"
-#include "line_rates.h"
 #include "kovent.h"
+#include "line_rates.h"
 #include "rs_packets.h"
 #include "status_bits_match.h"
 

@@ -156,7 +156,8 @@ ScanOutcome outcome_of(const std::vector<IdRecord>& records, std::size_t found, 
   for (const IdRecord& record : records) {
     const bool unreadable =
         std::any_of(record.answers.begin(), record.answers.end(), [](const RateAnswer& a) {
-          return a.answer.wrong == WrongAnswer::kCutShort || a.answer.wrong == WrongAnswer::kGarbled;
+          return a.answer.wrong == WrongAnswer::kCutShort ||
+                 a.answer.wrong == WrongAnswer::kGarbled;
         });
     if (record.wrong() && unreadable) outcome.unreadable.push_back(record.id);
   }

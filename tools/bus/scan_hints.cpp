@@ -32,8 +32,8 @@ std::string other_rates_advice(const Options& options, const BusProtocol& protoc
   if (covers(options.rates, protocol.common_rates)) {
     return "`--baud all` tries every rate " + family + " servos can be set to";
   }
-  return "`--baud common` tries the usual " + family + " rates, `--baud all` every rate " +
-         family + " servos can be set to";
+  return "`--baud common` tries the usual " + family + " rates, `--baud all` every rate " + family +
+         " servos can be set to";
 }
 
 std::string unreadable_hint(const Options& options, const BusProtocol& protocol,

@@ -54,8 +54,8 @@ std::string usage(const BusProtocol& protocol) {
       "the line rate, default " + std::to_string(protocol.default_baud) + "; a scan also takes");
   text += continued("a list such as 9600,115200, or \"common\":");
   text += continued(list(protocol.common_rates));
-  text += continued("or \"all\", every rate " + std::string(protocol.title) +
-                    " servos can be set to:");
+  text +=
+      continued("or \"all\", every rate " + std::string(protocol.title) + " servos can be set to:");
   text += continued(list(protocol.all_rates));
   text += option_line("  --ids LIST", "scan: the IDs to ping, default 0-254; also 1-20 or 1,3,7-9");
   text += option_line("  --id ID", "ping, read, write: the servo, 0 to 254; write also takes");

@@ -95,9 +95,9 @@ std::optional<fs::path> usb_device(fs::path device, const fs::path& devices) {
 // (ftdi_sio, for one); -1 where there is none.
 int latency_timer(const fs::path& device) {
   const std::string text = attribute(device / "latency_timer");
-  if (text.empty() || text.size() > 3 ||
-      !std::all_of(text.begin(), text.end(),
-                   [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
+  if (text.empty() || text.size() > 3 || !std::all_of(text.begin(), text.end(), [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c));
+      })) {
     return -1;
   }
   return std::stoi(text);
