@@ -43,16 +43,6 @@ std::string plural(std::size_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-// "9600 baud", "9600 and 115200 baud", "9600, 38400 and 115200 baud"
-std::string rates_text(const std::vector<std::int32_t>& rates) {
-  std::string text;
-  for (std::size_t i = 0; i < rates.size(); ++i) {
-    if (i > 0) text += i + 1 == rates.size() ? " and " : ", ";
-    text += std::to_string(rates[i]);
-  }
-  return text + " baud";
-}
-
 std::vector<std::int32_t> rates_where(const IdRecord& record, bool rightly) {
   std::vector<std::int32_t> rates;
   for (const RateAnswer& a : record.answers) {

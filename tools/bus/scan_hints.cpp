@@ -15,15 +15,6 @@ bool covers(const std::vector<std::int32_t>& scanned, std::span<const std::int32
   });
 }
 
-std::string rates_said(const std::vector<std::int32_t>& rates) {
-  std::string text;
-  for (std::size_t i = 0; i < rates.size(); ++i) {
-    if (i > 0) text += i + 1 == rates.size() ? " and " : ", ";
-    text += std::to_string(rates[i]);
-  }
-  return text + " baud";
-}
-
 // The options that would try rates this scan did not; empty when it tried
 // every one.
 std::string other_rates_advice(const Options& options, const BusProtocol& protocol) {
@@ -40,7 +31,7 @@ std::string unreadable_hint(const Options& options, const BusProtocol& protocol,
                             const std::vector<std::uint8_t>& ids) {
   std::string text = (ids.size() == 1 ? "ID " : "IDs ") + id_ranges(ids) +
                      (ids.size() == 1 ? " sent a reply" : " sent replies") +
-                     " that came garbled or cut short at " + rates_said(options.rates) + ": ";
+                     " that came garbled or cut short at " + rates_text(options.rates) + ": ";
   const std::string advice = other_rates_advice(options, protocol);
   if (advice.empty()) {
     return text +
@@ -55,7 +46,7 @@ std::string silence_hint(const Options& options, const BusProtocol& protocol) {
                      " speaks " + protocol.title + " only (" + protocol.other_title +
                      " servos answer " + protocol.other_tool + "). Check the rate: ";
   text += options.rates.size() == 1 ? "the scan was at " : "the scan tried ";
-  text += rates_said(options.rates);
+  text += rates_text(options.rates);
   const std::string advice = other_rates_advice(options, protocol);
   text += advice.empty() ? ", every rate there is" : "; " + advice;
   text +=
@@ -68,6 +59,15 @@ std::string silence_hint(const Options& options, const BusProtocol& protocol) {
 }
 
 }  // namespace
+
+std::string rates_text(const std::vector<std::int32_t>& rates) {
+  std::string text;
+  for (std::size_t i = 0; i < rates.size(); ++i) {
+    if (i > 0) text += i + 1 == rates.size() ? " and " : ", ";
+    text += std::to_string(rates[i]);
+  }
+  return text + " baud";
+}
 
 std::string id_ranges(const std::vector<std::uint8_t>& ids) {
   std::vector<std::uint8_t> sorted = ids;

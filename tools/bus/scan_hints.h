@@ -26,6 +26,9 @@ struct ScanOutcome {
 std::vector<std::string> scan_hints(const Options& options, const BusProtocol& protocol,
                                     const ScanOutcome& outcome);
 
+// "9600 baud", "9600 and 115200 baud", "9600, 38400 and 115200 baud"
+std::string rates_text(const std::vector<std::int32_t>& rates);
+
 // "0-10, 20, 30-31": IDs in order, runs joined.
 std::string id_ranges(const std::vector<std::uint8_t>& ids);
 
