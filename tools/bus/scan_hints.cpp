@@ -18,44 +18,46 @@ bool covers(const std::vector<std::int32_t>& scanned, std::span<const std::int32
 // The options that would try rates this scan did not; empty when it tried
 // every one.
 std::string other_rates_advice(const Options& options, const BusProtocol& protocol) {
-  const std::string family = protocol.title;
-  if (covers(options.rates, protocol.all_rates)) return {};
-  if (covers(options.rates, protocol.common_rates)) {
-    return "`--baud all` tries every rate " + family + " servos can be set to";
+  std::string text;
+  if (covers(options.rates, protocol.all_rates)) return text;
+  if (!covers(options.rates, protocol.common_rates)) {
+    text.append("`--baud common` tries the usual ").append(protocol.title).append(" rates, ");
   }
-  return "`--baud common` tries the usual " + family + " rates, `--baud all` every rate " + family +
-         " servos can be set to";
+  text.append("`--baud all` tries every rate ").append(protocol.title);
+  return text.append(" servos can be set to");
 }
 
 std::string unreadable_hint(const Options& options, const BusProtocol& protocol,
                             const std::vector<std::uint8_t>& ids) {
-  std::string text = (ids.size() == 1 ? "ID " : "IDs ") + id_ranges(ids) +
-                     (ids.size() == 1 ? " sent a reply" : " sent replies") +
-                     " that came garbled or cut short at " + rates_text(options.rates) + ": ";
+  const bool one = ids.size() == 1;
+  std::string text = one ? "ID " : "IDs ";
+  text.append(id_ranges(ids)).append(one ? " sent a reply" : " sent replies");
+  text.append(" that came garbled or cut short at ").append(rates_text(options.rates));
   const std::string advice = other_rates_advice(options, protocol);
   if (advice.empty()) {
-    return text +
-           "every rate was tried, so look for two servos sharing one ID, or noise on the line "
-           "(a loose signal or ground wire)";
+    return text.append(
+        ": every rate was tried, so look for two servos sharing one ID, or noise on the line (a "
+        "loose signal or ground wire)");
   }
-  return text + "that is what a servo set to another rate sends. " + advice;
+  return text.append(": that is what a servo set to another rate sends. ").append(advice);
 }
 
 std::string silence_hint(const Options& options, const BusProtocol& protocol) {
-  std::string text = "no servo answered. Check the protocol: " + std::string(protocol.tool) +
-                     " speaks " + protocol.title + " only (" + protocol.other_title +
-                     " servos answer " + protocol.other_tool + "). Check the rate: ";
-  text += options.rates.size() == 1 ? "the scan was at " : "the scan tried ";
-  text += rates_text(options.rates);
+  std::string text = "no servo answered. Check the protocol: ";
+  text.append(protocol.tool).append(" speaks ").append(protocol.title).append(" only (");
+  text.append(protocol.other_title).append(" servos answer ").append(protocol.other_tool);
+  text.append("). Check the rate: ");
+  text.append(options.rates.size() == 1 ? "the scan was at " : "the scan tried ");
+  text.append(rates_text(options.rates));
   const std::string advice = other_rates_advice(options, protocol);
-  text += advice.empty() ? ", every rate there is" : "; " + advice;
-  text +=
+  text.append(advice.empty() ? ", every rate there is" : "; ").append(advice);
+  text.append(
       ". Check power and wiring: the servos' supply on, signal and ground connected, the "
-      "adapter's data line on the servos' signal. Check the ID range: ";
-  if (options.ids.size() >= kEveryId) return text + "every ID, 0 to 254, was tried.";
-  text += options.ids.size() == 1 ? "only ID " : "only IDs ";
-  text += id_ranges(options.ids) + (options.ids.size() == 1 ? " was" : " were");
-  return text + " tried; `--ids 0-254` tries every ID.";
+      "adapter's data line on the servos' signal. Check the ID range: ");
+  if (options.ids.size() >= kEveryId) return text.append("every ID, 0 to 254, was tried.");
+  const bool one = options.ids.size() == 1;
+  text.append(one ? "only ID " : "only IDs ").append(id_ranges(options.ids));
+  return text.append(one ? " was" : " were").append(" tried; `--ids 0-254` tries every ID.");
 }
 
 }  // namespace
@@ -79,7 +81,9 @@ std::string id_ranges(const std::vector<std::uint8_t>& ids) {
     while (last + 1 < sorted.size() && sorted[last + 1] == sorted[last] + 1) ++last;
     if (!text.empty()) text += ", ";
     text += std::to_string(sorted[i]);
-    if (last > i) text += "-" + std::to_string(sorted[last]);
+    // Appended, not "-" + string: GCC 12 at -O3 warns falsely of an
+    // overlapping copy in that.
+    if (last > i) text.append(1, '-').append(std::to_string(sorted[last]));
     i = last + 1;
   }
   return text;
