@@ -169,8 +169,7 @@ def _usb_device(device: str, devices: str) -> Optional[str]:
 
 
 def _latency_timer(device: str) -> Optional[int]:
-    # USB serial drivers that have one (ftdi_sio, for one) show it beside
-    # their port.
+    # The USB serial drivers that have one show it beside their port.
     text = _attribute(os.path.join(device, "latency_timer"))
     return int(text) if re.fullmatch(r"[0-9]{1,3}", text) else None
 
@@ -355,8 +354,7 @@ def _add_device_class(found: dict) -> None:
         return buffer.value  # the first string of a list
 
     def latency_timer(info) -> Optional[int]:
-        # Some USB serial drivers (FTDI's, for one) keep it among the
-        # device's parameters.
+        # Some USB serial drivers keep it among the device's parameters.
         key = open_key(devices, ctypes.byref(info), DICS_FLAG_GLOBAL, 0, DIREG_DEV, KEY_READ)
         if key is None or key == invalid:
             return None

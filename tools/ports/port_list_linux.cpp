@@ -91,8 +91,8 @@ std::optional<fs::path> usb_device(fs::path device, const fs::path& devices) {
   return std::nullopt;
 }
 
-// The latency timer that USB serial drivers show beside their port
-// (ftdi_sio, for one); -1 where there is none.
+// The latency timer that some USB serial drivers show beside their port;
+// -1 where there is none.
 int latency_timer(const fs::path& device) {
   const std::string text = attribute(device / "latency_timer");
   if (text.empty() || text.size() > 3 || !std::all_of(text.begin(), text.end(), [](char c) {

@@ -109,7 +109,7 @@ std::string port_name(HDEVINFO set, SP_DEVINFO_DATA* info) {
 }
 
 // The latency timer that some USB serial drivers keep among the device's
-// parameters (FTDI's, for one, as LatencyTimer); -1 where there is none.
+// parameters, as LatencyTimer; -1 where there is none.
 int latency_timer(HDEVINFO set, SP_DEVINFO_DATA* info) {
   HKEY key = SetupDiOpenDevRegKey(set, info, DICS_FLAG_GLOBAL, 0, DIREG_DEV, KEY_READ);
   if (key == INVALID_HANDLE_VALUE) return -1;
