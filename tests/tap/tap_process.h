@@ -103,6 +103,7 @@ class TapProcess {
   const std::string& output() const { return out_text_; }
   const std::string& errors() const { return err_text_; }
   bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
 
  private:
   // Reads what either pipe has; false at the deadline or once both are at

@@ -54,6 +54,7 @@ std::string json_line(const Event& event) {
   if (event.type == Event::Type::kOutside) return j.dump();
 
   j["packet"] = kind_key(event.kind);
+  if (is_rs_sync_write(event)) j["sync_write"] = true;
   j["complete"] = event.complete;
   if (!event.complete && event.expected_size > 0) j["expected_length"] = event.expected_size;
   nlohmann::ordered_json fields = nlohmann::ordered_json::object();
