@@ -4,8 +4,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <pty.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -18,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "fake_device.h"
 #include "tap_process.h"
 
 namespace tap_test {
@@ -44,47 +43,6 @@ Bytes noise(std::size_t size) {
   for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(0x11 * (i % 4));
   return bytes;
 }
-
-class FakeDevice {
- public:
-  FakeDevice() {
-    if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) return;
-    termios t{};
-    tcgetattr(slave_, &t);
-    cfmakeraw(&t);
-    tcsetattr(slave_, TCSANOW, &t);
-    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-    path_ = ttyname(slave_);
-  }
-  ~FakeDevice() {
-    close(master_);
-    close(slave_);
-  }
-  FakeDevice(const FakeDevice&) = delete;
-  FakeDevice& operator=(const FakeDevice&) = delete;
-
-  const std::string& path() const { return path_; }
-
-  // Sends all of `bytes`; false once the line has stayed full for a second:
-  // the tap has stopped reading.
-  bool send(const Bytes& bytes) const {
-    for (std::size_t at = 0; at < bytes.size();) {
-      const ssize_t n = write(master_, bytes.data() + at, bytes.size() - at);
-      if (n > 0) {
-        at += static_cast<std::size_t>(n);
-        continue;
-      }
-      pollfd fd{master_, POLLOUT, 0};
-      if (poll(&fd, 1, 1000) <= 0) return false;
-    }
-    return true;
-  }
-
- private:
-  int master_ = -1;
-  int slave_ = -1;
-  std::string path_;
-};
 
 // What a host that opens the tap's line reads there, without waiting.
 std::size_t read_waiting(int fd) {
