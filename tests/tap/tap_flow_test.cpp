@@ -78,9 +78,14 @@ bool while_collecting(TapProcess& tap, const std::function<bool()>& send) {
   return ok;
 }
 
-TEST(TapFlow, EndlessNoiseIsShownAsItComesAndTheTapsMemoryStaysFlat) {
+// A tap in front of the test's own device.
+class TapFlowTest : public ::testing::Test {
+ protected:
   FakeDevice device;
-  TapProcess tap({"--device", device.path(), "--protocol", "rs"});
+  TapProcess tap{{"--device", device.path(), "--protocol", "rs"}};
+};
+
+TEST_F(TapFlowTest, EndlessNoiseIsShownAsItComesAndTheTapsMemoryStaysFlat) {
   const std::string host_path = tap.first_line();
   ASSERT_FALSE(host_path.empty()) << tap.errors();
   const int host = open_host(host_path);
@@ -133,11 +138,9 @@ void PrintTo(const AbsentHost& c, std::ostream* out) {
   *out << c.name;
 }
 
-class TapAbsentHostTest : public ::testing::TestWithParam<AbsentHost> {};
+class TapAbsentHostTest : public TapFlowTest, public ::testing::WithParamInterface<AbsentHost> {};
 
 TEST_P(TapAbsentHostTest, TheDeviceIsReadAndAHostThatOpensLaterFindsNothingStale) {
-  FakeDevice device;
-  TapProcess tap({"--device", device.path(), "--protocol", "rs"});
   const std::string host_path = tap.first_line();
   ASSERT_FALSE(host_path.empty()) << tap.errors();
   const int early = GetParam().opens_and_leaves ? open_host(host_path) : -1;
@@ -162,9 +165,7 @@ INSTANTIATE_TEST_SUITE_P(Hosts, TapAbsentHostTest,
                                            AbsentHost{"one_opens_and_leaves", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(TapFlow, BytesTheHostLeavesUnreadAreKeptForASecondThenDropped) {
-  FakeDevice device;
-  TapProcess tap({"--device", device.path(), "--protocol", "rs"});
+TEST_F(TapFlowTest, BytesTheHostLeavesUnreadAreKeptForASecondThenDropped) {
   const std::string host_path = tap.first_line();
   ASSERT_FALSE(host_path.empty()) << tap.errors();
   const int host = open_host(host_path);
