@@ -68,6 +68,15 @@ TEST(Noise, ARunComesOutOnceItsSideHasBeenQuiet) {
   EXPECT_TRUE(d.events[3].complete);
 }
 
+TEST(Noise, NoiseAndThenAPacketCutShortComeOutApart) {
+  Decoded d(Protocol::kRs);
+  d.host({0x11, 0x22, 0xFA, 0xAF, 0x01}, 10).bus({0x00}, 20).finish();
+  ASSERT_EQ(d.events.size(), 3u);
+  EXPECT_EQ(d.events[0].bytes, (Bytes{0x11, 0x22}));
+  EXPECT_EQ(d.events[1].bytes, (Bytes{0xFA, 0xAF, 0x01}));
+  EXPECT_FALSE(d.events[1].complete);
+}
+
 TEST(Noise, AChunkOfManyPacketsCostsItsLengthNotItsSquare) {
   constexpr int kPackets = 100000;
   Bytes all;

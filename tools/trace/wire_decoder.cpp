@@ -118,7 +118,7 @@ void WireDecoder::drain_front(Direction direction, bool all) {
         continue;
       }
       if (p.stray > 0) emit_outside(direction, p.stray);
-      emit_packet(direction, frame.kind, p.bytes.size(), frame.size, false);
+      emit_packet(direction, frame.kind, p.bytes.size() - p.head, frame.size, false);
       continue;
     }
     if (p.stray > 0) emit_outside(direction, p.stray);
