@@ -95,7 +95,8 @@ TEST(TraceOutput, ACaptureReadsBackIntoTheSameTrace) {
   close(fd);
   std::vector<std::string> live;
   {
-    servo_trace::CaptureWriter writer(path, Protocol::kRs);
+    servo_trace::CaptureWriter writer(path, Protocol::kRs,
+                                      servo_trace::CaptureWriter::Existing::kReplace);
     servo_trace::WireDecoder decoder(
         Protocol::kRs, [&](const Event& e) { live.push_back(servo_trace::text_line(e)); });
     const auto both = [&](Direction dir, const Bytes& bytes, std::uint64_t t) {

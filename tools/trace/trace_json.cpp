@@ -41,6 +41,11 @@ std::string json_line(const Event& event) {
       j["type"] = "rate";
       j["baud"] = event.baud;
       return j.dump();
+    case Event::Type::kDropped:
+      j["type"] = "dropped";
+      j["byte_count"] = event.dropped;
+      j["dropped_total"] = event.dropped_total;
+      return j.dump();
     case Event::Type::kOutside:
       j["type"] = "outside";
       break;

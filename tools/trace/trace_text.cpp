@@ -105,6 +105,13 @@ std::string text_line(const Event& event) {
       std::snprintf(buf, sizeof buf, "line set to %u baud", event.baud);
       return line + buf;
     }
+    case Event::Type::kDropped: {
+      char buf[128];
+      std::snprintf(buf, sizeof buf,
+                    "%" PRIu64 " %s dropped: the host did not take them (%" PRIu64 " so far)",
+                    event.dropped, event.dropped == 1 ? "byte" : "bytes", event.dropped_total);
+      return line + buf;
+    }
     case Event::Type::kOutside: {
       char buf[64];
       std::snprintf(buf, sizeof buf, "  %zu %s outside any packet", event.bytes.size(),
