@@ -206,8 +206,9 @@ Options options_of(Command command, const Given& all, const BusProtocol& protoco
   if (command != Command::kRead && command != Command::kWrite) return options;
   if (options.reads_fields()) return options;
   if (options.writes_field()) {
-    if (given.data || given.word)
+    if (given.data || given.word) {
       throw Error{"a write of a field takes --value, not --data or --word"};
+    }
     return options;
   }
 

@@ -17,7 +17,7 @@ namespace bus_tool {
 
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 struct Bad {
   std::string message;
@@ -185,7 +185,7 @@ ServoProfile profile_of(const json& top) {
       throw Bad{std::string("two fields have the role ") + role_name(field.role)};
     }
   }
-  std::sort(profile.fields.begin(), profile.fields.end(),
+  std::stable_sort(profile.fields.begin(), profile.fields.end(),
             [](const ProfileField& a, const ProfileField& b) { return a.address < b.address; });
   for (std::size_t i = 1; i < profile.fields.size(); ++i) {
     const ProfileField& before = profile.fields[i - 1];
