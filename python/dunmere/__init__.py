@@ -14,7 +14,8 @@ path.
 ``ServoError`` (``ServoTimeout`` when the reply did not come in time,
 ``PortClosedError`` on a closed port, ``PortOpenError`` when a port does not
 open); ``StatusFlag`` names the bits of the status word; ``list_ports()``
-names the machine's serial ports.
+names the machine's serial ports. ``Profile.load(path)`` reads a servo
+profile, which names a servo's fields for ``read_field`` and ``write_field``.
 """
 
 from __future__ import annotations
@@ -27,10 +28,11 @@ from _servo_bus.open_failure import PortOpenError
 from _servo_bus.ports import PortInfo, list_ports
 from _servo_bus.port import DEFAULT_TIMEOUT_MS, BytesLike, byte_arg, integer_arg, parts_of
 from _servo_bus.port import Port as _Port
+from _servo_bus.profile import Field, Profile, ProfileError
 from _servo_bus.status import PortClosedError, ServoError, ServoTimeout, StatusFlag, describe
 
 __all__ = ["Port", "StatusFlag", "ServoError", "ServoTimeout", "PortClosedError", "PortOpenError",
-           "LibraryNotFoundError", "Library",
+           "LibraryNotFoundError", "Library", "Profile", "ProfileError", "Field",
            "load_library", "describe", "list_ports", "PortInfo", "DEFAULT_TIMEOUT_MS", "ENV_VAR",
            "__version__"]
 
