@@ -50,10 +50,12 @@ class Field:
 
     @property
     def end(self) -> int:
+        """The address after the field's last byte."""
         return self.address + self.width
 
     @property
     def raw_range(self) -> Tuple[int, int]:
+        """The lowest and highest raw number the field holds."""
         bits = 8 * self.width
         if self.signed:
             return -(1 << (bits - 1)), (1 << (bits - 1)) - 1
@@ -168,6 +170,8 @@ class Profile:
 
     @classmethod
     def from_dict(cls, top: Any) -> "Profile":
+        """The profile that a JSON object already read describes;
+        ProfileError for one that breaks the format."""
         if not isinstance(top, dict):
             raise ProfileError('a profile is a JSON object with "profile" and "fields"')
         _refuse_unknown(top, _TOP_MEMBERS, "the profile")

@@ -57,17 +57,20 @@ std::int64_t raw_for(const ProfileField& field, const std::string& text) {
   return std::get<std::int64_t>(raw);
 }
 
-// The raw number for a rate: where the servo keeps a code for its rate, the
-// profile names each code by the rate it stands for.
+// The raw number for a rate. Where the servo keeps a code for its rate, the
+// profile names each code by the rate it stands for ("115200": 1); other
+// names (such as one for 0) leave the field a rate in its unit.
 std::int64_t rate_code(const ProfileField& field, std::uint32_t rate) {
   const std::string text = std::to_string(rate);
-  if (field.values.empty()) return raw_for(field, text);
+  std::string rates;
   for (const auto& [name, raw] : field.values) {
     if (name == text) return raw;
+    if (parse_number(name, kMaxBaud)) rates += (rates.empty() ? "" : ", ") + name;
   }
-  std::string names;
-  for (const auto& [name, raw] : field.values) names += (names.empty() ? "" : ", ") + name;
-  throw Error{"the profile's rate field names the rates " + names + ", not " + text};
+  if (!rates.empty()) {
+    throw Error{"the profile's rate field names the rates " + rates + ", not " + text};
+  }
+  return raw_for(field, text);
 }
 
 void take(const MemoryGiven& all, bool address_given, const BusProtocol& protocol,

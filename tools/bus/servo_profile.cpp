@@ -185,8 +185,9 @@ ServoProfile profile_of(const json& top) {
       throw Bad{std::string("two fields have the role ") + role_name(field.role)};
     }
   }
-  std::stable_sort(profile.fields.begin(), profile.fields.end(),
-            [](const ProfileField& a, const ProfileField& b) { return a.address < b.address; });
+  std::stable_sort(
+      profile.fields.begin(), profile.fields.end(),
+      [](const ProfileField& a, const ProfileField& b) { return a.address < b.address; });
   for (std::size_t i = 1; i < profile.fields.size(); ++i) {
     const ProfileField& before = profile.fields[i - 1];
     const ProfileField& field = profile.fields[i];
