@@ -6,14 +6,13 @@
 
 #include "memory_options.h"
 #include "numbers.h"
+#include "option_values.h"
 
 namespace bus_tool {
 
 namespace {
 
-struct Error {
-  std::string message;
-};
+using Error = BadOption;
 
 constexpr Command kCommands[] = {Command::kScan,    Command::kPing,  Command::kRead,
                                  Command::kWrite,   Command::kPorts, Command::kSave,
@@ -35,18 +34,6 @@ struct Given {
   int json = 0;
   MemoryGiven memory;
 };
-
-// The option's value, if it was given once.
-std::optional<std::string> one(const std::vector<std::string>& values, std::string_view option) {
-  if (values.size() > 1) throw Error{std::string(option) + " is given twice"};
-  if (values.empty()) return std::nullopt;
-  return values.front();
-}
-
-// One value a time: "--port a b" leaves b over, which is then refused.
-void add_value(CLI::App& sub, const std::string& option, std::vector<std::string>& values) {
-  sub.add_option(option, values)->allow_extra_args(false)->take_all();
-}
 
 bool is_command(std::string_view word) {
   return std::any_of(std::begin(kCommands), std::end(kCommands),

@@ -43,9 +43,7 @@ Json field_json(const ProfileField& field, std::int64_t raw) {
 }
 
 Json read_json(const Options& options, const BusProtocol& protocol, const MemoryRead& read) {
-  Json json = report_header(options, protocol);
-  json["baud"] = options.rates.front();
-  json["id"] = options.id;
+  Json json = servo_report_header(options, protocol);
   json["profile"] = options.profile->name;
   add_status(json, read.status);
   return json;
@@ -145,9 +143,7 @@ int run_field_write(const Options& options, const BusProtocol& protocol, ComPort
   const std::string who = options.id == kBroadcastId ? std::string("every servo (broadcast ID 255)")
                                                      : "ID " + std::to_string(options.id);
   if (options.json) {
-    Json json = report_header(options, protocol);
-    json["baud"] = options.rates.front();
-    json["id"] = options.id;
+    Json json = servo_report_header(options, protocol);
     json["profile"] = options.profile->name;
     add_status(json, write.status);
     json["field"] = field_json(field, options.field_raw);

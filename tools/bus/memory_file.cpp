@@ -52,7 +52,11 @@ void read_rows(const Json& rows, MemoryFile& file) {
     int address = static_cast<int>(*start);
     for (std::string word; words >> word; ++address) {
       const auto byte = parse_number("0x" + word, 0xFF);
-      if (word.size() > 2 || !byte) throw Bad{"row " + key + ": \"" + word + "\" is no hex byte"};
+      if (word.size() > 2 || !byte) {
+        std::string message = "row " + key;
+        message += ": \"" + word + "\" is no hex byte";
+        throw Bad{message};
+      }
       if (address >= kMemorySize) throw Bad{"row " + key + " runs past address 0xFF"};
       auto& slot = file.bytes[static_cast<std::size_t>(address)];
       if (slot)

@@ -4,27 +4,16 @@
 #include <string_view>
 
 #include "numbers.h"
+#include "option_values.h"
 
 namespace bus_tool {
 
 namespace {
 
-struct Error {
-  std::string message;
-};
+using Error = BadOption;
 
 constexpr std::uint32_t kMaxId = 254;
 constexpr std::uint32_t kMaxBaud = 0x7FFFFFFF;
-
-std::optional<std::string> one(const std::vector<std::string>& values, std::string_view option) {
-  if (values.size() > 1) throw Error{std::string(option) + " is given twice"};
-  if (values.empty()) return std::nullopt;
-  return values.front();
-}
-
-void add(CLI::App& sub, const std::string& option, std::vector<std::string>& values) {
-  sub.add_option(option, values)->allow_extra_args(false)->take_all();
-}
 
 ServoProfile profile_from(const std::string& path, const BusProtocol& protocol) {
   auto loaded = load_profile(path);
@@ -165,13 +154,14 @@ void add_memory_options(CLI::App& sub, Command command, MemoryGiven& given) {
   const bool dry_run =
       command == Command::kRestore || command == Command::kSetId || command == Command::kSetRate;
   if (command == Command::kRead || command == Command::kWrite || dry_run) {
-    add(sub, "--profile", given.profile);
+    add_value(sub, "--profile", given.profile);
   }
-  if (command == Command::kRead || command == Command::kWrite) add(sub, "--field", given.field);
-  if (command == Command::kWrite) add(sub, "--value", given.value);
-  if (command == Command::kSave) add(sub, "--out", given.out);
-  if (command == Command::kRestore) add(sub, "--in", given.in);
-  if (command == Command::kSetId || command == Command::kSetRate) add(sub, "--to", given.to);
+  if (command == Command::kRead || command == Command::kWrite)
+    add_value(sub, "--field", given.field);
+  if (command == Command::kWrite) add_value(sub, "--value", given.value);
+  if (command == Command::kSave) add_value(sub, "--out", given.out);
+  if (command == Command::kRestore) add_value(sub, "--in", given.in);
+  if (command == Command::kSetId || command == Command::kSetRate) add_value(sub, "--to", given.to);
   if (dry_run) sub.add_flag("--dry-run", given.dry_run)->disable_flag_override();
 }
 

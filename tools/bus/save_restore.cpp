@@ -27,9 +27,7 @@ std::string address_text(int address) {
 void report_failed_read(const Options& options, const BusProtocol& protocol, const MemoryRead& read,
                         const std::string& what) {
   if (options.json) {
-    Json json = report_header(options, protocol);
-    json["baud"] = options.rates.front();
-    json["id"] = options.id;
+    Json json = servo_report_header(options, protocol);
     add_status(json, read.status);
     json["failed_at"] = read.failed_at;
     print_json(std::move(json), false);
@@ -162,9 +160,7 @@ int run_save(const Options& options, const BusProtocol& protocol, ComPort* port)
     return kNoAnswer;
   }
   if (options.json) {
-    Json json = report_header(options, protocol);
-    json["baud"] = options.rates.front();
-    json["id"] = options.id;
+    Json json = servo_report_header(options, protocol);
     add_status(json, read.status);
     json["file"] = options.file;
     json["bytes"] = kMemorySize;
@@ -246,9 +242,7 @@ int run_restore(const Options& options, const BusProtocol& protocol, ComPort* po
   const bool ok = written.ok && (!wrote || after.ok) && not_stuck.empty();
 
   if (options.json) {
-    Json json = report_header(options, protocol);
-    json["baud"] = options.rates.front();
-    json["id"] = options.id;
+    Json json = servo_report_header(options, protocol);
     json["file"] = options.file;
     json["dry_run"] = options.dry_run;
     add_status(json, written.ok ? after.status : written.status);

@@ -36,7 +36,9 @@ void refuse_unknown(const json& object, std::initializer_list<std::string_view> 
                     const std::string& where) {
   for (const auto& [key, value] : object.items()) {
     if (std::find(known.begin(), known.end(), key) == known.end()) {
-      throw Bad{where + ": unknown member \"" + key + "\""};
+      std::string message = where;
+      message += ": unknown member \"" + key + "\"";
+      throw Bad{message};
     }
   }
 }
@@ -133,7 +135,8 @@ ProfileField field_of(const json& object, std::size_t index) {
   if (const auto it = object.find("values"); it != object.end()) {
     if (!it->is_object()) throw Bad{where + ": values must map names to raw numbers"};
     for (const auto& [name, raw] : it->items()) {
-      const std::string what = where + ": value \"" + name + "\"";
+      std::string what = where;
+      what += ": value \"" + name + "\"";
       if (name.empty()) throw Bad{where + ": a value's name may not be empty"};
       if (!raw.is_number_integer()) throw Bad{what + " must be a whole raw number"};
       const std::int64_t number = raw.get<std::int64_t>();
@@ -282,6 +285,7 @@ std::int64_t raw_of(const ProfileField& field, std::span<const std::uint8_t> byt
 std::vector<std::uint8_t> bytes_of(const ProfileField& field, std::int64_t raw) {
   const auto value = static_cast<std::uint64_t>(raw);
   std::vector<std::uint8_t> bytes;
+  bytes.reserve(static_cast<std::size_t>(field.width));
   for (int i = 0; i < field.width; ++i)
     bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
   return bytes;

@@ -49,9 +49,7 @@ int run_change(const Options& options, const BusProtocol& protocol, ComPort* por
       change.field.name + " at " + hex(static_cast<std::uint32_t>(change.field.address), 2) +
       " of " + where(options.id, baud) + " to " + value_text(change.field, options.field_raw) +
       " (" + hex_bytes(bytes) + ")";
-  Json json = report_header(options, protocol);
-  json["baud"] = baud;
-  json["id"] = options.id;
+  Json json = servo_report_header(options, protocol);
   json["to"] = options.to;
   json["field"] = change.field.name;
   json["data"] = bytes;
@@ -118,9 +116,7 @@ int run_set_id(const Options& options, const BusProtocol& protocol, ComPort* por
                                 : "ID " + std::to_string(new_id) +
                                       " answers already, and two servos with one ID would clash";
     if (options.json) {
-      Json json = report_header(options, protocol);
-      json["baud"] = baud;
-      json["id"] = options.id;
+      Json json = servo_report_header(options, protocol);
       json["to"] = options.to;
       json["error"] = why;
       add_answer(json, taken);
