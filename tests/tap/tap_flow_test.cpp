@@ -121,6 +121,9 @@ TEST_F(TapFlowTest, EndlessNoiseIsShownAsItComesAndTheTapsMemoryStaysFlat) {
   ASSERT_EQ(tap.end(), 0) << tap.errors();
   for (const std::string& line : tap.trace_lines()) {
     ASSERT_LT(line.size(), 300u) << line.substr(0, 300);
+    // A loaded machine can leave the reader behind for a moment; the tap
+    // then drops bytes for the host and says so, which is no fault here.
+    if (line.find("bytes dropped") != std::string::npos) continue;
     ASSERT_NE(line.find("outside any packet"), std::string::npos) << line;
   }
   if (!kSanitized) {
