@@ -1,5 +1,6 @@
 // What the decoder makes of the bytes on a servo line: packets, bytes that
-// belong to no packet, and the host's rate changes, each with its times.
+// belong to no packet, and the host's rate changes, each with its times; and,
+// where the bus knows it, when the host's adapter handed it a run of bytes.
 #pragma once
 
 #include <cstddef>
@@ -23,7 +24,7 @@ enum class PacketKind {
 };
 
 struct Event {
-  enum class Type { kPacket, kOutside, kRate };
+  enum class Type { kPacket, kOutside, kRate, kHandover };
   Type type = Type::kPacket;
   Direction direction = Direction::kFromHost;
   // Microseconds since the trace began: when the first and the last byte
@@ -50,6 +51,11 @@ struct Event {
 
   // kRate only: the rate the host set on its line.
   std::uint32_t baud = 0;
+
+  // kHandover only: how many bytes went to the host together, and why then
+  // ("latency timer", ...).
+  std::size_t handed_over = 0;
+  const char* cause = "";
 };
 
 }  // namespace servo_trace

@@ -41,6 +41,11 @@ std::string json_line(const Event& event) {
       j["type"] = "rate";
       j["baud"] = event.baud;
       return j.dump();
+    case Event::Type::kHandover:
+      j["type"] = "handover";
+      j["count"] = event.handed_over;
+      j["cause"] = event.cause;
+      return j.dump();
     case Event::Type::kOutside:
       j["type"] = "outside";
       break;

@@ -96,6 +96,9 @@ class Bus {
   void set_wire_tap(WireTap tap);
   void set_line(const Line& line);
   Line line() const;
+  // Where the line's adapter gathers bytes (Line::adapter), each run it
+  // hands the host.
+  void set_handover_watch(HandoverWatch watch);
 
   // Opens the pseudo-terminal and starts answering. With a link path, a
   // symbolic link there points at the device (an existing link is replaced;
