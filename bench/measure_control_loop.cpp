@@ -142,22 +142,8 @@ ControlLoopResult measure_one(const Protocol& p, const Model& model, int baud, i
   result.handovers = median(runs);
 
   // pyserial on the same bus once the library has let go of it.
-  result.pyserial.name = "pyserial (Python)";
-  PeerProcess peer(device.c_str(), p, "pyserial_control_loop.py", batch, {std::to_string(baud)});
-  std::vector<double> peer_rates, peer_cpus;
-  for (int r = 0; r < rounds && peer.ready(); ++r) {
-    PeerRound round;
-    if (!peer.round(&round)) break;
-    result.pyserial.failures += round.failures;
-    peer_rates.push_back(1e6 / round.wall_us);
-    peer_cpus.push_back(round.cpu_us);
-  }
-  if (peer_rates.empty()) {
-    result.pyserial.skipped = peer.problem().empty() ? "no round answered" : peer.problem();
-  } else {
-    result.pyserial.cost.per_second = median(peer_rates);
-    result.pyserial.cost.cpu_us = median(peer_cpus);
-  }
+  result.pyserial = peer_on_line("pyserial (Python)", device.c_str(), p, "pyserial_control_loop.py",
+                                 batch, {std::to_string(baud)}, rounds);
   return result;
 }
 
