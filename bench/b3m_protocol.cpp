@@ -31,6 +31,21 @@ bool answer(const std::uint8_t* request, std::uint8_t* reply) {
   return true;
 }
 
+// ID lo hi for each servo, then address and count; on the wire size, command,
+// option, payload, checksum.
+std::size_t sync_payload(const std::uint8_t* ids, const std::uint16_t* words, std::size_t count,
+                         std::uint8_t address, std::uint8_t* out) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    out[n++] = ids[i];
+    out[n++] = static_cast<std::uint8_t>(words[i] & 0xFF);
+    out[n++] = static_cast<std::uint8_t>(words[i] >> 8);
+  }
+  out[n++] = address;
+  out[n++] = static_cast<std::uint8_t>(count);
+  return n;
+}
+
 }  // namespace
 
 const Protocol kB3m = {.name = "B3M",
@@ -43,6 +58,9 @@ const Protocol kB3m = {.name = "B3M",
                        .open = B3M_OpenPort,
                        .close = B3M_ClosePort,
                        .read_word = B3M_ReadWordData,
-                       .receive_packet = B3M_RxPacket};
+                       .receive_packet = B3M_RxPacket,
+                       .sync_payload = sync_payload,
+                       .sync_framing = 4,
+                       .write_sync = B3M_WriteSyncData};
 
 }  // namespace bench

@@ -22,11 +22,14 @@ constexpr int kScaleRounds = 7;
 constexpr double kScaleSeconds = 0.3;
 constexpr int kLineRounds = 5;
 constexpr double kLineBatchSeconds = 0.25;
+constexpr int kLoopRounds = 5;
+constexpr double kLoopRoundSeconds = 0.4;
 constexpr long kHeapTransactions = 2000;
 constexpr int kHeapSilentReceives = 20;
 
 // The measurements by name, so that a developer can run one or a few.
-constexpr const char* kSections[] = {"cost", "peers", "wait", "scale", "heap", "line", "tap"};
+constexpr const char* kSections[] = {"cost", "peers", "wait", "scale",
+                                     "heap", "line",  "tap",  "loop"};
 
 #ifdef SERVO_BENCH_TAP
 constexpr const char* kTapProgram = SERVO_BENCH_TAP;
@@ -56,13 +59,14 @@ int main(int argc, char** argv) {
     if (known(argv[i])) continue;
     const bool help = std::strcmp(argv[i], "--help") == 0;
     std::fprintf(help ? stdout : stderr,
-                 "usage: %s [cost] [peers] [wait] [scale] [heap] [line] [tap]\n"
+                 "usage: %s [cost] [peers] [wait] [scale] [heap] [line] [tap] [loop]\n"
                  "Measures the RS and B3M libraries over pseudo-terminals and prints a table;\n"
                  "without arguments, every measurement. peers: the cost beside pyserial and\n"
                  "the Python package (run by " SERVO_BENCH_PYTHON
                  "). line: word reads on a\n"
                  "virtual bus that times its line, against the line's limit. tap: the word\n"
-                 "read through servo-tap against the same without it.\n",
+                 "read through servo-tap against the same without it. loop: the six-servo\n"
+                 "control loop through each kind of adapter, against what it allows.\n",
                  argv[0]);
     return help ? 0 : 2;
   }
@@ -94,5 +98,7 @@ int main(int argc, char** argv) {
     for (const Protocol* p : kProtocols)
       report.taps.push_back(measure_tap(*p, kCostRounds, kCostBatch, kTapProgram));
   }
+  if (wanted(argc, argv, "loop"))
+    report.control_loops = measure_control_loop(kLoopRounds, kLoopRoundSeconds);
   return print_report(machine, report) ? 0 : 1;
 }

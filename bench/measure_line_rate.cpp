@@ -115,20 +115,8 @@ LineRateResult measure_one(const Protocol& p, int baud, int rounds, double secon
 
   // pyserial on the same bus, once the C side is done with it: a port that
   // two programs hold open would share one set of line settings.
-  result.pyserial.name = "pyserial (Python)";
-  PeerProcess peer(device.c_str(), p, "pyserial_word_read.py", batch, {std::to_string(baud)});
-  std::vector<double> peer_rates;
-  for (int r = 0; r < rounds && peer.ready(); ++r) {
-    PeerRound round;
-    if (!peer.round(&round)) break;
-    result.pyserial.failures += round.failures;
-    peer_rates.push_back(1e6 / round.wall_us);
-  }
-  if (peer_rates.empty()) {
-    result.pyserial.skipped = peer.problem().empty() ? "no round answered" : peer.problem();
-  } else {
-    result.pyserial.cost.per_second = median(peer_rates);
-  }
+  result.pyserial = peer_on_line("pyserial (Python)", device.c_str(), p, "pyserial_word_read.py",
+                                 batch, {std::to_string(baud)}, rounds);
   return result;
 }
 

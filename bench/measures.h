@@ -105,6 +105,26 @@ struct LineRateResult {
 };
 std::vector<LineRateResult> measure_line_rate(int rounds, double seconds_per_batch);
 
+// 8. The six-servo control loop through each kind of adapter: cycles of six
+// word reads and one synchronised write.
+struct ControlLoopResult {
+  const Protocol* protocol = nullptr;
+  const char* model = "";
+  int baud = 0;
+  int rounds = 0;
+  // The fastest the adapter's rules allow, for a host that takes no time.
+  double ceiling_per_second = 0;
+  // Cycles per second and CPU per cycle of the calling thread, medians.
+  PerTransaction ours;
+  // Per cycle: times the calling thread slept and was woken, and runs of
+  // bytes the bus wrote towards it.
+  double wakeups = 0;
+  double handovers = 0;
+  PeerCost pyserial;  // its rate and CPU per cycle (the Python process's)
+  long failures = 0;  // cycles without every reply right, or a failed write
+};
+std::vector<ControlLoopResult> measure_control_loop(int rounds, double seconds_per_round);
+
 // 7. Through servo-tap: the word read through the tap and straight, on
 // responders of the same kind, in interleaved rounds.
 struct TapResult {

@@ -8,6 +8,8 @@
 
 #include <cstdio>
 
+#include "stats.h"
+
 namespace bench {
 
 PeerProcess::PeerProcess(const Protocol& protocol, const char* script, long batch,
@@ -101,6 +103,29 @@ bool PeerProcess::round(PeerRound* out) {
     return false;
   }
   return true;
+}
+
+PeerCost peer_on_line(const char* name, const char* device, const Protocol& protocol,
+                      const char* script, long batch, const std::vector<std::string>& extra_args,
+                      int rounds) {
+  PeerCost cost;
+  cost.name = name;
+  PeerProcess peer(device, protocol, script, batch, extra_args);
+  std::vector<double> rates, cpus;
+  for (int r = 0; r < rounds && peer.ready(); ++r) {
+    PeerRound round;
+    if (!peer.round(&round)) break;
+    cost.failures += round.failures;
+    rates.push_back(1e6 / round.wall_us);
+    cpus.push_back(round.cpu_us);
+  }
+  if (rates.empty()) {
+    cost.skipped = peer.problem().empty() ? "no round answered" : peer.problem();
+  } else {
+    cost.cost.per_second = median(rates);
+    cost.cost.cpu_us = median(cpus);
+  }
+  return cost;
 }
 
 }  // namespace bench

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "measures.h"
 #include "protocols.h"
 #include "pseudo_terminal.h"
 #include "responder.h"
@@ -57,5 +58,12 @@ class PeerProcess {
   std::FILE* from_peer_ = nullptr;
   std::string problem_;
 };
+
+// `rounds` rounds of `script` on a line of someone else's, such as a virtual
+// bus, one after the other: the medians of its rate and CPU per transaction
+// under `name`, or why it did not run.
+PeerCost peer_on_line(const char* name, const char* device, const Protocol& protocol,
+                      const char* script, long batch, const std::vector<std::string>& extra_args,
+                      int rounds);
 
 }  // namespace bench

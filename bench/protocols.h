@@ -32,7 +32,19 @@ struct Protocol {
                     std::int32_t budget_ms, std::uint16_t* status);
   bool (*receive_packet)(ComPort* port, std::uint8_t* buffer, std::int32_t size,
                          std::int32_t* received, std::int32_t budget_ms, std::uint16_t* status);
+
+  // A synchronised write of one word to each of `count` servos at `address`,
+  // as a control loop sends its goals: the library's payload into `out`
+  // (room for kMaxSyncPayload); returns its length.
+  std::size_t (*sync_payload)(const std::uint8_t* ids, const std::uint16_t* words,
+                              std::size_t count, std::uint8_t address, std::uint8_t* out);
+  // The packet's own bytes around that payload on the wire.
+  std::size_t sync_framing;
+  bool (*write_sync)(ComPort* port, const std::uint8_t* payload, std::int32_t length,
+                     std::uint16_t* status);
 };
+
+inline constexpr std::size_t kMaxSyncPayload = 64;
 
 extern const Protocol kRs;
 extern const Protocol kB3m;

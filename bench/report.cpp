@@ -20,6 +20,8 @@ constexpr double kLineRateGoal = 0.95;
 // The tap's CPU per transaction, as a share of that transaction's own time on
 // a line at 1,000,000 baud.
 constexpr double kTapShareGoal = 0.25;
+// The control loop against what its adapter allows.
+constexpr double kLoopCeilingGoal = 0.95;
 
 const char* verdict(bool met) {
   return met ? "met" : "MISSED";
@@ -263,6 +265,55 @@ void print_line_rates(const std::vector<LineRateResult>& rows, Tally& tally) {
   std::printf("\n");
 }
 
+void print_control_loops(const std::vector<ControlLoopResult>& rows, Tally& tally) {
+  if (rows.empty()) return;
+  std::printf(
+      "8. The control loop through each kind of adapter: per cycle a word read of each of\n"
+      "   six servos and one synchronised write of their goals, on a virtual bus that\n"
+      "   times its line (the reply 100 us after the request) and hands the host its bytes\n"
+      "   as the adapter would: byte-paced (each byte as its stop bit ends), a UART's FIFO\n"
+      "   (8 bytes, or 4 quiet character times), a USB adapter (a packet at its latency\n"
+      "   timer). The ceiling: what the adapter's rules allow a host that takes no time.\n"
+      "   Medians of %d rounds; CPU of the calling thread per cycle; wake-ups: times it\n"
+      "   slept and was woken, beside the runs of bytes that reached it. pyserial runs the\n"
+      "   same loop after the library, on the same bus (CPU of the Python process).\n"
+      "   Goals: ours >= %.2f x the ceiling, and no more CPU per cycle than pyserial.\n\n",
+      rows.front().rounds, kLoopCeilingGoal);
+  std::printf("   %-4s %-11s %8s %8s %8s %7s %9s %12s %9s %9s   %s\n", "", "adapter", "baud",
+              "ceiling", "ours/s", "/ceil", "CPU us", "wakes/runs", "pyserial", "CPU us", "goals");
+  for (const ControlLoopResult& r : rows) {
+    if (r.failures != 0) {
+      tally.ran = false;
+      std::printf("   %-4s %-11s %8d   %ld cycles failed or got a wrong reply\n", r.protocol->name,
+                  r.model, r.baud, r.failures);
+      continue;
+    }
+    const double share = r.ours.per_second / r.ceiling_per_second;
+    const bool rate_met = share >= kLoopCeilingGoal;
+    tally.goal(rate_met);
+    char peer[48];
+    bool cpu_met = true;
+    if (!r.pyserial.skipped.empty() || r.pyserial.failures != 0) {
+      std::snprintf(peer, sizeof peer, "%19s", "not measured");
+    } else {
+      cpu_met = r.ours.cpu_us <= r.pyserial.cost.cpu_us;
+      tally.goal(cpu_met);
+      std::snprintf(peer, sizeof peer, "%9.1f %9.0f", r.pyserial.cost.per_second,
+                    r.pyserial.cost.cpu_us);
+    }
+    std::printf("   %-4s %-11s %8d %8.1f %8.1f %7.2f %9.0f %5.1f/%-5.1f %s   %s %s\n",
+                r.protocol->name, r.model, r.baud, r.ceiling_per_second, r.ours.per_second, share,
+                r.ours.cpu_us, r.wakeups, r.handovers, peer, verdict(rate_met), verdict(cpu_met));
+  }
+  for (const ControlLoopResult& r : rows) {
+    if (!r.pyserial.skipped.empty()) {
+      std::printf("   pyserial not measured: %s\n", r.pyserial.skipped.c_str());
+      break;
+    }
+  }
+  std::printf("\n");
+}
+
 bool print_report(const Machine& machine, const Report& report) {
   std::printf("Servo-bus libraries over pseudo-terminals: %s, %d cores, %s\n\n", machine.date,
               machine.cores, machine.kernel);
@@ -273,6 +324,7 @@ bool print_report(const Machine& machine, const Report& report) {
   if (report.heap_measured) print_heap(report.heap, tally);
   print_line_rates(report.line_rates, tally);
   print_taps(report.taps, tally);
+  print_control_loops(report.control_loops, tally);
   if (!tally.ran)
     std::printf("Some measurements did not run or calls failed: see above.\n");
   else if (tally.missed == 0)

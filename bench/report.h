@@ -22,6 +22,7 @@ struct Report {
   bool heap_measured = false;
   std::vector<LineRateResult> line_rates;
   std::vector<TapResult> taps;
+  std::vector<ControlLoopResult> control_loops;
 };
 
 // Prints the table. Returns false when a measurement could not run or calls

@@ -31,6 +31,22 @@ bool answer(const std::uint8_t* request, std::uint8_t* reply) {
   return true;
 }
 
+// address, part length (ID and word), count, then ID lo hi for each servo;
+// on the wire FA AF 00 00 payload checksum.
+std::size_t sync_payload(const std::uint8_t* ids, const std::uint16_t* words, std::size_t count,
+                         std::uint8_t address, std::uint8_t* out) {
+  std::size_t n = 0;
+  out[n++] = address;
+  out[n++] = 3;
+  out[n++] = static_cast<std::uint8_t>(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    out[n++] = ids[i];
+    out[n++] = static_cast<std::uint8_t>(words[i] & 0xFF);
+    out[n++] = static_cast<std::uint8_t>(words[i] >> 8);
+  }
+  return n;
+}
+
 }  // namespace
 
 const Protocol kRs = {.name = "RS",
@@ -43,6 +59,9 @@ const Protocol kRs = {.name = "RS",
                       .open = RS_OpenPort,
                       .close = RS_ClosePort,
                       .read_word = RS_ReadWordData,
-                      .receive_packet = RS_RxPacket};
+                      .receive_packet = RS_RxPacket,
+                      .sync_payload = sync_payload,
+                      .sync_framing = 5,
+                      .write_sync = RS_WriteSyncData};
 
 }  // namespace bench

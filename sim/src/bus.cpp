@@ -20,6 +20,7 @@
 
 #include "b3m_servo.h"
 #include "device_link.h"
+#include "host_adapter.h"
 #include "host_rate.h"
 #include "host_uart.h"
 #include "memory_words.h"
@@ -49,6 +50,8 @@ constexpr double kClashSkewBits = 0.6;
 constexpr double kFallbackRate = 115200;
 
 constexpr double kNsPerSecond = 1e9;
+// A character on the line: start bit, eight data bits, stop bit.
+constexpr double kFrameBits = 10;
 constexpr double kNsPerMs = 1e6;
 
 const ProtocolRules& rules_for(Protocol protocol) {
@@ -87,6 +90,7 @@ struct Bus::State {
   mutable std::mutex lifecycle;
   Trace trace;
   WireTap wire_tap;
+  HandoverWatch handover_watch;
   Line line_settings;
   std::optional<std::chrono::microseconds> model_tick;
   std::optional<StopSignal> stop;
@@ -103,6 +107,7 @@ struct Bus::State {
   // One bit at the host's rate, as last read.
   double host_bit_ns = kNsPerSecond / kFallbackRate;
   HostUart host_uart;
+  HostAdapter host_adapter;
   std::vector<Burst> bursts;
   std::vector<std::uint8_t> host_buffer;
   // The moving servos' clock, in seconds, when it ticks with the packets.
@@ -289,13 +294,26 @@ void Bus::State::deliver(double now) {
   }
   if (!host_uart.idle()) {
     const HostUart::Taken taken = host_uart.take(now, host_bit_ns);
-    to_host(taken.bytes);
+    host_adapter.receive(taken.bytes, taken.ends_ns);
     report_replies(taken.replies_done);
+  }
+  if (host_adapter.holding()) {
+    for (const Handover& run : host_adapter.take(now, kFrameBits * host_bit_ns)) {
+      if (handover_watch && run.cause != HandoverCause::kByte) {
+        handover_watch(run.bytes.size(), run.cause,
+                       epoch + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                   std::chrono::duration<double, std::nano>(run.at_ns)));
+      }
+      to_host(run.bytes);
+    }
   }
 }
 
 std::optional<double> Bus::State::next_event() const {
   std::optional<double> next = host_uart.next_event(host_bit_ns);
+  if (const auto handover = host_adapter.next_handover(kFrameBits * host_bit_ns)) {
+    if (!next || *handover < *next) next = handover;
+  }
   for (const Burst& burst : bursts) {
     if (!next || burst.due_ns < *next) next = burst.due_ns;
   }
@@ -437,6 +455,12 @@ void Bus::set_model_clock(std::optional<std::chrono::microseconds> tick) {
   state_->model_tick = tick;
 }
 
+void Bus::set_handover_watch(HandoverWatch watch) {
+  std::lock_guard guard(state_->lifecycle);
+  if (state_->thread.joinable()) throw std::logic_error("set_handover_watch while the bus runs");
+  state_->handover_watch = std::move(watch);
+}
+
 void Bus::set_line(const Line& line) {
   std::lock_guard guard(state_->lifecycle);
   if (state_->thread.joinable()) throw std::logic_error("set_line while the bus runs");
@@ -486,6 +510,7 @@ void Bus::start(const std::string& link_path) {
   s.pending_times.clear();
   s.host_free_ns = 0;
   s.host_uart = HostUart{};
+  s.host_adapter = HostAdapter{s.line_settings.adapter};
   s.bursts.clear();
   s.host_buffer.clear();
   s.model_ticks_s = 0;

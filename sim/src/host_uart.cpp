@@ -79,6 +79,7 @@ HostUart::Taken HostUart::take(double now_ns, double host_bit_ns) {
       if (level(*start + (1.5 + bit) * host_bit_ns)) byte |= static_cast<std::uint8_t>(1U << bit);
     }
     taken.bytes.push_back(byte);
+    taken.ends_ns.push_back(*start + kFrameBits * host_bit_ns);
     // The receiver samples the stop bit in its middle and then looks for the
     // next start bit; a stop bit that reads low (a framing error) is passed
     // over as a raw terminal does, with the byte as it came.

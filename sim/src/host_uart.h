@@ -40,6 +40,8 @@ class HostUart {
 
   struct Taken {
     std::vector<std::uint8_t> bytes;
+    // When each of them was whole: the end of its stop bit.
+    std::vector<double> ends_ns;
     // The replies whose last bit had passed by then, as their servo sent them.
     std::vector<std::vector<std::uint8_t>> replies_done;
   };

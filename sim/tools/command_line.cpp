@@ -9,6 +9,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "adapter_option.h"
+
 namespace servo_sim::tool {
 
 const char kUsage[] =
@@ -57,6 +59,17 @@ device a host opens; the servos answer until SIGINT, SIGTERM or SIGHUP.
                         request is in, as fast tests want
   --echo                the host's own bytes come back to it first, as on
                         one-wire adapters that tie transmit to receive
+  --adapter KIND        what hands the host the bytes its receiver has:
+      byte              each byte as its stop bit ends (the default)
+      uart[:trigger=N,timeout=CHARS]
+                        a UART's FIFO: the bytes go once N are in (8), or
+                        once the line has been quiet CHARS character times
+                        (4) with bytes waiting
+      usb[:latency=MS,packet=N]
+                        a USB serial adapter: a packet goes once it holds N
+                        bytes (62), or else when the latency timer, running
+                        on every MS milliseconds (16; Linux sets 1 for a
+                        program that asks for low latency), runs out
   --link PATH           also put a symbolic link to the device at PATH,
                         replacing an older link there; removed at exit
   --until-eof           also stop when standard input reaches end of file,
@@ -201,7 +214,7 @@ std::string mistake(const CLI::App& app, const CLI::ParseError& error) {
 
 Options parse(int argc, const char* const* argv) {
   Options options;
-  std::string protocol_name, baud, mismatch, turnaround, model, tick;
+  std::string protocol_name, baud, mismatch, turnaround, model, tick, adapter;
   std::vector<std::string> id_texts, fault_texts, memory_texts, rate_texts, clash_texts;
 
   // CLI11 takes the words apart (--name VALUE and --name=VALUE, repeats, flags);
@@ -238,6 +251,7 @@ Options parse(int argc, const char* const* argv) {
   app.add_option("--tick-ms", tick)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   app.add_option("--turnaround-us", turnaround)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  app.add_option("--adapter", adapter)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
 
   try {
     app.parse(argc, argv);
@@ -304,6 +318,14 @@ Options parse(int argc, const char* const* argv) {
     }
     if (options.model != Model::kMoving) throw Error{"--tick-ms is for --model moving"};
     options.tick = std::chrono::milliseconds(*ms);
+  }
+  if (app.count("--adapter") != 0) {
+    auto parsed = parse_adapter(adapter);
+    if (auto* message = std::get_if<std::string>(&parsed)) throw Error{*message};
+    options.line.adapter = std::get<Adapter>(parsed);
+    if (options.line.instant && options.line.adapter.kind != Adapter::Kind::kBytePaced) {
+      throw Error{"--adapter gathers bytes in time, and an --instant line takes none"};
+    }
   }
 
   if (!protocol) throw Error{"--protocol rs|b3m is required"};

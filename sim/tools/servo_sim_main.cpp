@@ -81,6 +81,7 @@ int run(const Options& options) {
   if (options.trace || options.trace_json) {
     wire_trace.emplace(options.protocol, options.trace_json);
     bus.set_wire_tap(wire_trace->tap());
+    bus.set_handover_watch(wire_trace->handover_watch());
   }
   try {
     bus.start(options.link);

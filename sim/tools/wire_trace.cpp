@@ -28,6 +28,13 @@ WireTap WireTrace::tap() {
   };
 }
 
+HandoverWatch WireTrace::handover_watch() {
+  return [this](std::size_t bytes, HandoverCause cause, std::chrono::steady_clock::time_point at) {
+    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(at - start_).count();
+    decoder_->handover(bytes, cause_name(cause), static_cast<std::uint64_t>(us < 0 ? 0 : us));
+  };
+}
+
 void WireTrace::finish() {
   decoder_->finish();
   std::fflush(stdout);

@@ -15,6 +15,9 @@ class WireTrace {
   WireTrace(Protocol protocol, bool json);
   // For Bus::set_wire_tap; called on the bus's thread.
   WireTap tap();
+  // For Bus::set_handover_watch: each run of bytes the adapter hands over,
+  // in the same stream, before the bytes themselves.
+  HandoverWatch handover_watch();
   // After the bus has stopped: what is still pending comes out.
   void finish();
 

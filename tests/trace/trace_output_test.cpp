@@ -55,6 +55,28 @@ TEST(TraceOutput, RsSynchronisedWriteIsNamedAsSuch) {
   }
 }
 
+TEST(TraceOutput, HandoversComeBeforeTheBytesTheyBring) {
+  Decoded d(Protocol::kRs);
+  d.host(kRsRead, 100);
+  d.decoder.handover(8, "FIFO trigger level", 1900);
+  d.bus({kRsReturn.begin(), kRsReturn.begin() + 8}, 1950);
+  d.decoder.handover(2, "receive timeout", 2420);
+  d.bus({kRsReturn.begin() + 8, kRsReturn.end()}, 2450).finish();
+  ASSERT_EQ(d.events.size(), 4u);
+  EXPECT_EQ(d.events[0].type, Event::Type::kPacket) << "the request ends before the bus speaks";
+  EXPECT_EQ(servo_trace::text_line(d.events[1]),
+            "0.001900  bus   adapter handed over 8 bytes: FIFO trigger level");
+  EXPECT_EQ(servo_trace::text_line(d.events[2]),
+            "0.002420  bus   adapter handed over 2 bytes: receive timeout");
+  EXPECT_EQ(d.events[3].type, Event::Type::kPacket);
+  EXPECT_TRUE(d.events[3].complete) << "a packet spans its runs";
+  const auto json = nlohmann::json::parse(servo_trace::json_line(d.events[2]));
+  EXPECT_EQ(json["type"], "handover");
+  EXPECT_EQ(json["time_us"], 2420);
+  EXPECT_EQ(json["count"], 2);
+  EXPECT_EQ(json["cause"], "receive timeout");
+}
+
 TEST(TraceOutput, B3mFieldsByCommand) {
   Decoded d(Protocol::kB3m);
   d.host({0x09, 0x04, 0x80, 0x00, 0x34, 0x12, 0x30, 0x01, 0x04}, 0);

@@ -1,5 +1,6 @@
 // What the decoder makes of the bytes on a servo line: packets, bytes that
-// belong to no packet, and the host's rate changes, each with its times.
+// belong to no packet, and the host's rate changes, each with its times; and,
+// where the bus knows it, when the host's adapter handed it a run of bytes.
 #pragma once
 
 #include <cstddef>
@@ -25,7 +26,7 @@ enum class PacketKind {
 struct Event {
   // kDropped: bytes from the bus that the tap read and the host did not
   // take in time; they are in the trace as they came, but never reached it.
-  enum class Type { kPacket, kOutside, kRate, kDropped };
+  enum class Type { kPacket, kOutside, kRate, kDropped, kHandover };
   Type type = Type::kPacket;
   Direction direction = Direction::kFromHost;
   // Microseconds since the trace began: when the first and the last byte
@@ -56,6 +57,10 @@ struct Event {
   // kDropped only: how many bytes, and how many since the tap began.
   std::uint64_t dropped = 0;
   std::uint64_t dropped_total = 0;
+  // kHandover only: how many bytes went to the host together, and why then
+  // ("latency timer", ...).
+  std::size_t handed_over = 0;
+  const char* cause = "";
 };
 
 }  // namespace servo_trace

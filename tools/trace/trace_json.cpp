@@ -46,6 +46,11 @@ std::string json_line(const Event& event) {
       j["byte_count"] = event.dropped;
       j["dropped_total"] = event.dropped_total;
       return j.dump();
+    case Event::Type::kHandover:
+      j["type"] = "handover";
+      j["count"] = event.handed_over;
+      j["cause"] = event.cause;
+      return j.dump();
     case Event::Type::kOutside:
       j["type"] = "outside";
       break;

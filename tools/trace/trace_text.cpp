@@ -112,6 +112,12 @@ std::string text_line(const Event& event) {
                     event.dropped, event.dropped == 1 ? "byte" : "bytes", event.dropped_total);
       return line + buf;
     }
+    case Event::Type::kHandover: {
+      char buf[96];
+      std::snprintf(buf, sizeof buf, "adapter handed over %zu %s: %s", event.handed_over,
+                    event.handed_over == 1 ? "byte" : "bytes", event.cause);
+      return line + buf;
+    }
     case Event::Type::kOutside: {
       char buf[64];
       std::snprintf(buf, sizeof buf, "  %zu %s outside any packet", event.bytes.size(),

@@ -58,6 +58,18 @@ void WireDecoder::rate(std::uint32_t baud, std::uint64_t time_us) {
   sink_(event);
 }
 
+void WireDecoder::handover(std::size_t count, const char* cause, std::uint64_t time_us) {
+  // What the host sent before is over once the bus answers, as feed() finds.
+  drain(Direction::kFromHost, true);
+  Event event;
+  event.type = Event::Type::kHandover;
+  event.direction = Direction::kFromBus;
+  event.start_us = event.end_us = time_us;
+  event.handed_over = count;
+  event.cause = cause;
+  sink_(event);
+}
+
 void WireDecoder::finish() {
   drain(Direction::kFromHost, true);
   drain(Direction::kFromBus, true);

@@ -41,6 +41,9 @@ class WireDecoder {
   void feed(Direction direction, std::span<const std::uint8_t> bytes, std::uint64_t time_us);
   // The host set its line to `baud`.
   void rate(std::uint32_t baud, std::uint64_t time_us);
+  // The host's adapter handed it `count` bytes together, for `cause` (a
+  // string that outlives the decoder); those bytes are fed after this.
+  void handover(std::size_t count, const char* cause, std::uint64_t time_us);
   // Whatever is pending in either direction comes out.
   void finish();
   // Time has passed without bytes: a run outside any packet whose side has

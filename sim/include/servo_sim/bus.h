@@ -114,6 +114,9 @@ class Bus {
   // give the same readings every run. The readings in memory are as of the
   // last packet.
   void set_model_clock(std::optional<std::chrono::microseconds> tick);
+  // Where the line's adapter gathers bytes (Line::adapter), each run it
+  // hands the host.
+  void set_handover_watch(HandoverWatch watch);
 
   // Opens the pseudo-terminal and starts answering. With a link path, a
   // symbolic link there points at the device (an existing link is replaced;

@@ -5,6 +5,8 @@
 
 #include <chrono>
 
+#include "servo_sim/adapter.h"
+
 namespace servo_sim {
 
 enum class Mismatch {
@@ -29,6 +31,9 @@ struct Line {
   // tie transmit to receive.
   bool echo = false;
   Mismatch mismatch = Mismatch::kSilent;
+  // What hands the host the bytes its receiver has, on a timed line: byte by
+  // byte unless set. An instant line has no time for an adapter to gather in.
+  Adapter adapter{};
 
   bool operator==(const Line&) const = default;
 };
