@@ -76,6 +76,7 @@ int run(const Options& options) {
   if (options.trace || options.trace_json) {
     wire_trace.emplace(options.protocol, options.trace_json);
     bus.set_wire_tap(wire_trace->tap());
+    bus.set_rate_watch(wire_trace->rate_watch());
   }
   try {
     bus.start(options.link);

@@ -15,6 +15,8 @@ class WireTrace {
   WireTrace(Protocol protocol, bool json);
   // For Bus::set_wire_tap; called on the bus's thread.
   WireTap tap();
+  // For Bus::set_rate_watch: the host's rate changes, in the same stream.
+  RateWatch rate_watch();
   // After the bus has stopped: what is still pending comes out.
   void finish();
 
