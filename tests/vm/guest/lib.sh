@@ -10,6 +10,16 @@ wait_for_device() {
   done
 }
 
+# wait_for_output FILE SECONDS: true once FILE has a whole first line.
+wait_for_output() {
+  tenths=$(($2 * 10))
+  until head -n 1 "$1" 2> /dev/null | grep -q .; do
+    [ "$tenths" -gt 0 ] || return 1
+    tenths=$((tenths - 1))
+    sleep 0.1
+  done
+}
+
 # wait_for_gone PATH SECONDS
 wait_for_gone() {
   tenths=$(($2 * 10))

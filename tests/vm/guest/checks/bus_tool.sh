@@ -1,9 +1,18 @@
 # bus_tool.sh TOOL DEVICE RATE...: a bus tool's scan, read and write at each
 # rate, on a real serial driver whose far end is the host's virtual bus
-# (servos 1 and 2; servo 1 holds 0x1234 at address 42).
+# (servos 1 and 2; servo 1 holds 0x1234 at address 42). DEVICE sim:PROTOCOL
+# is a virtual bus inside the guest, on a pseudo-terminal.
 . /vm/lib.sh
 tool=$1 device=$2
 shift 2
+case $device in
+  sim:*)
+    servo-sim --protocol "${device#sim:}" --id 1 --id 2 --memory 1:42=0x34,0x12 > /tmp/sim.out &
+    sim=$!
+    wait_for_output /tmp/sim.out 10
+    device=$(head -n 1 /tmp/sim.out)
+    ;;
+esac
 for rate in "$@"; do
   # A guest under emulation on a busy machine may answer late: a generous
   # timeout keeps a slow reply from reading as silence.
@@ -19,4 +28,5 @@ for rate in "$@"; do
   expect "$tool reads back its write at $rate" "= $word" \
     "$tool" read --port "$device" --baud "$rate" --id 2 --address 0x40 --length 2
 done
+[ -z "${sim:-}" ] || { kill "$sim"; wait "$sim"; }
 finish

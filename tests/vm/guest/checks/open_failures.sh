@@ -6,8 +6,7 @@ device=$1 adapter=$2
 
 unplug_host hold "$device" 10 > /tmp/holder.out &
 holder=$!
-wait_for_file() { for _ in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20; do [ -s "$1" ] && return 0; sleep 0.1; done; return 1; }
-wait_for_file /tmp/holder.out
+wait_for_output /tmp/holder.out 10
 cat /tmp/holder.out
 expect "busy, naming the holder" "unplug_host.*$holder|$holder.*unplug_host" \
   rs-bus ping --port "$device" --id 1
