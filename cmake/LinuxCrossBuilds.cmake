@@ -3,8 +3,8 @@
 # sub-build with Debian's g++-aarch64-linux-gnu, into <dist>/linux-aarch64/.
 # With the tests on, the sub-build also builds the unit tests over the
 # scripted line, which tests/linux_aarch64 runs under qemu-user. Without the
-# cross compiler it is left out and SERVO_CROSS_AARCH64 reads as off for the
-# rest of the tree.
+# cross compiler it is left out: SERVO_HAVE_AARCH64_BUILD says whether it is
+# there.
 include(ExternalProject)
 include(${CMAKE_CURRENT_LIST_DIR}/ServoTestTools.cmake)
 
@@ -15,7 +15,6 @@ if(NOT SERVO_AARCH64_CXX)
     message(FATAL_ERROR "The 64-bit ARM Linux build needs ${servo_aarch64_why}")
   endif()
   message(WARNING "The 64-bit ARM Linux build and its tests are left out: missing ${servo_aarch64_why}")
-  set(SERVO_CROSS_AARCH64 OFF)
   return()
 endif()
 
@@ -52,3 +51,5 @@ if(servo_aarch64_dist)
     DEPENDEES build
     ALWAYS ON)
 endif()
+
+set(SERVO_HAVE_AARCH64_BUILD TRUE)

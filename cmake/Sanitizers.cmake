@@ -14,17 +14,5 @@ list(JOIN SERVO_SANITIZE "," servo_sanitize_list)
 add_compile_options(-fsanitize=${servo_sanitize_list} -fno-sanitize-recover=all
                     -fno-omit-frame-pointer)
 add_link_options(-fsanitize=${servo_sanitize_list})
-
-# Set on the targets once they all exist, after the tree's own options.
-function(servo_sanitized_targets)
-  # Clang links the sanitizer runtime into executables only and exports its
-  # symbols from there, so the shared libraries, linked with -z defs, may
-  # leave those for the program that loads them. (Clang 14's shared
-  # ThreadSanitizer runtime, which would avoid this, crashes at start-up.)
-  foreach(library IN LISTS SERVO_LIBRARIES)
-    if(TARGET ${library})
-      target_link_options(${library} PRIVATE -Wl,-z,undefs)
-    endif()
-  endforeach()
-endfunction()
-cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL servo_sanitized_targets)
+# The libraries' own exception for the runtime's symbols is where they are
+# linked, in ServoLibrary.cmake.

@@ -23,9 +23,13 @@ set(SERVO_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
+# What every piece compiled into a library builds with: failures are results
+# and status bits there, never exceptions, and nothing asks a type its name.
+add_library(servo_library_options INTERFACE)
+target_compile_options(servo_library_options INTERFACE -fno-exceptions -fno-rtti)
+
 if(WIN32)
-  # MSVC-format import libraries are written by LLVM's dlltool.
-  find_program(SERVO_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14 REQUIRED)
+  include(${SERVO_CMAKE_DIR}/Dlltool.cmake)
 endif()
 
 # Reads "<export> <argument bytes>" lines into two parallel lists.
@@ -86,11 +90,15 @@ function(servo_add_library name)
   string(TOUPPER ${name} upper)
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
 
+  # The public header alone, for a program that loads the library at run
+  # time rather than linking it.
+  add_library(${name}_header INTERFACE)
+  target_include_directories(${name}_header INTERFACE ${dir}/include)
+
   add_library(${name}_protocol OBJECT ${ARG_SOURCES})
-  target_include_directories(${name}_protocol PUBLIC ${dir}/include)
   target_compile_definitions(${name}_protocol PUBLIC ${upper}_BUILDING)
-  target_compile_options(${name}_protocol PRIVATE -fno-exceptions -fno-rtti)
-  target_link_libraries(${name}_protocol PUBLIC core_common)
+  target_link_libraries(${name}_protocol PUBLIC ${name}_header core_common
+                                         PRIVATE servo_library_options)
 
   servo_read_exports(${dir}/exports.txt names bytes)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${dir}/exports.txt)
@@ -129,6 +137,13 @@ function(servo_add_library name)
     add_library(${target} SHARED)
     target_link_libraries(${target} PRIVATE ${name}_protocol core_common core_platform core_lifetime)
     target_link_options(${target} PRIVATE -Wl,--version-script=${map} -Wl,--as-needed -Wl,-z,defs)
+    if(SERVO_SANITIZE)
+      # Clang links the sanitizer runtime into executables only and exports
+      # its symbols from there, so a sanitized library may leave those for the
+      # program that loads it. (Clang 14's shared ThreadSanitizer runtime,
+      # which would avoid this, crashes at start-up.)
+      target_link_options(${target} PRIVATE -Wl,-z,undefs)
+    endif()
     set_target_properties(${target} PROPERTIES
       LINK_DEPENDS ${map}
       VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}
@@ -136,6 +151,9 @@ function(servo_add_library name)
     set(files $<TARGET_FILE:${target}>)
   endif()
 
+  # A host that links the library finds its header, here and where installed.
+  target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${dir}/include>
+                                              $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
   add_library(servo::${name} ALIAS ${target})
 
   if(SERVO_DIST_DIR)
@@ -208,8 +226,7 @@ function(servo_install_library name target description header)
   install(TARGETS ${target} EXPORT ${name}-targets
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-    INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
   install(FILES ${header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
   set(package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/${name})

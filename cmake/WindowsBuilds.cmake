@@ -1,8 +1,8 @@
 # The Windows DLLs, cross-built from this same source tree as sub-builds, one
 # per architecture: kovent and dunmere for x86-64, kovent alone for i386.
 # Without Debian's mingw-w64 compilers (or LLVM's dlltool, which writes the
-# MSVC import libraries) they are left out, with what depends on them, and
-# SERVO_CROSS_WINDOWS reads as off for the rest of the tree.
+# MSVC import libraries) they are left out, with what depends on them:
+# SERVO_HAVE_WINDOWS_BUILDS says whether they are there.
 include(ExternalProject)
 include(${CMAKE_CURRENT_LIST_DIR}/ServoTestTools.cmake)
 
@@ -15,7 +15,7 @@ foreach(compiler x86_64-w64-mingw32-g++-win32 i686-w64-mingw32-g++-win32)
     list(APPEND servo_windows_missing ${compiler})
   endif()
 endforeach()
-find_program(SERVO_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14)
+include(${CMAKE_CURRENT_LIST_DIR}/Dlltool.cmake)
 if(NOT SERVO_DLLTOOL)
   list(APPEND servo_windows_missing llvm-dlltool)
 endif()
@@ -26,7 +26,6 @@ if(servo_windows_missing)
     message(FATAL_ERROR "The Windows builds need ${servo_windows_why}")
   endif()
   message(WARNING "The Windows DLLs and their tests are not built: missing ${servo_windows_why}")
-  set(SERVO_CROSS_WINDOWS OFF)
   return()
 endif()
 
@@ -57,6 +56,7 @@ function(servo_windows_build arch libraries)
       -DSERVO_DIST_DIR=${SERVO_DIST_DIR}
       -DSERVO_WARNINGS_AS_ERRORS=${SERVO_WARNINGS_AS_ERRORS}
       -DBUILD_TESTING=${BUILD_TESTING}
+      -DSERVO_DLLTOOL=${SERVO_DLLTOOL}
     BUILD_ALWAYS ON
     BUILD_BYPRODUCTS ${byproducts}
     INSTALL_COMMAND ""
@@ -66,3 +66,9 @@ endfunction()
 
 servo_windows_build(x86_64 "kovent;dunmere")
 servo_windows_build(i686 "kovent")
+set(SERVO_HAVE_WINDOWS_BUILDS TRUE)
+
+# Wine runs what these builds make, for the tests of several folders.
+if(BUILD_TESTING)
+  servo_test_tool(SERVO_WINE Wine "the Windows builds' tests under Wine" NAMES wine)
+endif()

@@ -5,10 +5,21 @@
 // the process exits; only at exit may other threads of the host still be
 // inside a call, blocked in a receive, and freeing their records or
 // destroying their locks would pull memory out from under them. A handler
-// registered with atexit() tells the two apart: exit() runs it before any
-// shared object's destructor, while dlclose() runs the destructor first (and
-// then the handler, which finds the library detached and does nothing). So
-// the handler does the exit's teardown, and the destructor the unload's.
+// registered with atexit() tells the two apart, provided it is registered
+// after the C library has registered the loader's teardown (which runs every
+// shared object's destructor): exit handlers run newest first, so exit() then
+// runs ours before any destructor, while dlclose() runs the destructor first
+// (and then the handler, which finds the library detached and does nothing).
+//
+// When that happens depends on how the host got the library. Loaded with
+// dlopen() from a running program, the constructor already runs after the
+// loader's teardown was registered. But for a library the executable is
+// linked against, or one given in LD_PRELOAD, the constructor runs before
+// main, before the C library registers the loader's teardown: a handler
+// registered there would run after the destructor had freed every record.
+// So the constructor only arranges for the handler to be registered by the
+// first open, which a host makes from its own code, after start-up; until a
+// port is open there is nothing for the exit to release anyway.
 #include <cstdlib>
 
 #include "registry.h"
@@ -19,9 +30,13 @@ void on_exit_of_process() {
   core::detach_at_exit();
 }
 
+void register_exit_handler() {
+  std::atexit(on_exit_of_process);
+}
+
 __attribute__((constructor)) void on_load() {
   core::attach();
-  std::atexit(on_exit_of_process);
+  core::at_first_open(register_exit_handler);
 }
 __attribute__((destructor)) void on_unload() {
   core::detach();

@@ -87,12 +87,22 @@ TableName table_name(const char* given, char* buffer, std::size_t size);
 // Opens the device exclusively for reading and writing, synchronous I/O.
 // A device held by another program fails with EBUSY on Linux.
 bool open_device(const char* name, Handle* out);
+// Closes this process's hold on the device. In the process that opened it,
+// also undoes exclusivity and any mode the open set; in another one (a child
+// made by fork(), which shares the opener's device), only its own descriptor
+// goes, and the device stays exactly as the opener has it.
 bool close_device(Handle h);
+// Whether this process is the one that opened the device. Only it may give
+// the device back (purge, release): a forked child shares the very same open
+// device, and its exit or close must not take it from its parent.
+bool opened_by_this_process(Handle h);
 // Process exit while other threads may still be inside calls on the device:
-// gives the device back to other programs (buffers emptied, exclusivity and
-// any mode the open set undone) but keeps the handle and everything behind it
-// valid, so a thread that uses it meanwhile fails its I/O instead of touching
-// freed memory or a reused descriptor. The process's end closes the rest.
+// gives the device back to other programs (bytes written let go onto the
+// line, buffers emptied, exclusivity and any mode the open set undone) but
+// keeps the handle and everything behind it valid, so a thread that uses it
+// meanwhile fails its I/O instead of touching freed memory or a reused
+// descriptor. The process's end closes the rest. Called only in the process
+// that opened the device.
 void release_at_exit(Handle h);
 
 bool set_timeouts(Handle h, const Timeouts& t);
@@ -109,6 +119,11 @@ bool read_device_settings(Handle h, DeviceSettings* out);
 // Applies `settings` as read, with only the rate replaced by `baud_rate`.
 bool apply_with_rate(Handle h, const DeviceSettings& settings, std::uint32_t baud_rate);
 
+// Emptying the output buffer never drops bytes a write has already handed
+// over: as with a synchronous write on Windows, they go out on the line, so a
+// packet that awaits no answer survives a close or a rate change made right
+// after it. Where the OS's write returns before the bytes have left, the purge
+// first waits for them, at most their line time and a small allowance.
 bool purge(Handle h, std::uint32_t mask);
 bool clear_error(Handle h);
 

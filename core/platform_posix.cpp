@@ -16,6 +16,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -37,9 +38,21 @@ namespace {
 // stand for the driver's input buffer, so purging the input empties them too.
 struct Port {
   int fd;
+  // The process that opened the device. A child made by fork() inherits the
+  // descriptor, which shares the opener's lock and modes; only the opener may
+  // give them back.
+  pid_t opener;
   // Open turned the driver's low-latency mode on; close turns it off again,
   // leaving the device as it was found.
   bool clear_low_latency;
+  // One byte's time on the line at the rate last set: ten bits.
+  std::int64_t byte_ns;
+  // When the bytes written so far will have left the line, on the monotonic
+  // clock, had they gone out at the line's rate from the moment the write
+  // returned. write() returns once the tty holds the bytes; an output flush
+  // before this time (plus an allowance) could drop them. Written by one
+  // sender at a time but read at exit by a thread that holds no lock.
+  std::int64_t sent_by_ns;
   Timeouts timeouts;
   std::uint32_t ahead_begin;
   std::uint32_t ahead_end;
@@ -103,6 +116,36 @@ std::uint32_t take_ahead(Port& port, std::uint8_t* data, std::uint32_t size) {
   return n;
 }
 
+// Beyond the bytes' own line time, what the tty layer and a driver may take
+// to pass them on (a pseudo-terminal's far end gets them from a kernel worker
+// that a loaded machine may run late).
+constexpr std::int64_t kLeaveAllowanceNs = 20 * 1000000LL;
+
+std::int64_t byte_time_ns(std::uint32_t baud_rate) {
+  return baud_rate == 0 ? 0 : 10LL * 1000000000LL / baud_rate;
+}
+
+// Waits until the bytes this port wrote can no longer be lost to an output
+// flush: their line time after the last write, together with whatever the
+// driver still reports queued, plus the allowance. Bounded by what is known
+// at the start, so a device that has stopped taking bytes cannot hold it; a
+// device that has gone returns at once, since nothing it holds can be sent.
+void let_written_bytes_leave(Port& port) {
+  const std::int64_t sent_by =
+      std::atomic_ref<std::int64_t>(port.sent_by_ns).load(std::memory_order_relaxed);
+  const std::int64_t now = now_ns();
+  if (sent_by == 0 || now >= sent_by + kLeaveAllowanceNs) return;
+  pollfd p{port.fd, 0, 0};
+  if (poll(&p, 1, 0) < 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return;
+  int queued = 0;
+  if (ioctl(port.fd, TIOCOUTQ, &queued) != 0 || queued < 0) queued = 0;
+  const std::int64_t queue_end = now + queued * port.byte_ns;
+  const std::int64_t until = (queue_end > sent_by ? queue_end : sent_by) + kLeaveAllowanceNs;
+  timespec left = to_timespec(until - now);
+  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
+}
+
 pthread_mutex_t* as_mutex(Lock& l) {
   return reinterpret_cast<pthread_mutex_t*>(l.storage);
 }
@@ -161,26 +204,36 @@ bool open_device(const char* name, Handle* out) {
   if (port == nullptr) return give_up(ENOMEM);
   port->clear_low_latency = ask_for_low_latency(fd);
   port->fd = fd;
+  port->opener = getpid();
   *out = reinterpret_cast<Handle>(port);
   return true;
 }
 
 bool close_device(Handle h) {
   Port* port = as_port(h);
-  // The exclusive flag lives on the tty, not on this descriptor: clear it so
-  // that a later open succeeds even while someone else holds the device.
-  ioctl(port->fd, TIOCNXCL);
-  if (port->clear_low_latency) end_low_latency(port->fd);
+  if (opened_by_this_process(h)) {
+    // The exclusive flag lives on the tty, not on this descriptor: clear it
+    // so that a later open succeeds even while someone else holds the device.
+    ioctl(port->fd, TIOCNXCL);
+    if (port->clear_low_latency) end_low_latency(port->fd);
+  }
+  // The lock is the open file's: a child's close leaves the parent's.
   const bool ok = close(port->fd) == 0;
   std::free(port);
   return ok;
 }
 
+bool opened_by_this_process(Handle h) {
+  return as_port(h)->opener == getpid();
+}
+
 void release_at_exit(Handle h) {
-  const Port* port = as_port(h);
+  Port* port = as_port(h);
+  if (!opened_by_this_process(h)) return;
   // Only the kernel's state changes: the descriptor stays open, so its number
   // cannot be handed to another file while a thread may still read it, and
   // the Port (its read-ahead among it) stays as the thread left it.
+  let_written_bytes_leave(*port);
   ioctl(port->fd, TCFLSH, TCIOFLUSH);
   ioctl(port->fd, TIOCNXCL);
   if (port->clear_low_latency) end_low_latency(port->fd);
@@ -290,6 +343,7 @@ bool set_line_settings(Handle h, const LineSettings& s) {
   t.c_ispeed = s.baud_rate;
   t.c_ospeed = s.baud_rate;
   if (ioctl_retry(fd, TCSETS2, &t) != 0) return false;
+  as_port(h)->byte_ns = byte_time_ns(s.baud_rate);
 
   // DTR and RTS held inactive, as a disabled control line is on Windows.
   // Devices without modem lines (pseudo-terminals) refuse this; that is fine.
@@ -321,7 +375,9 @@ bool apply_with_rate(Handle h, const DeviceSettings& settings, std::uint32_t bau
   t.c_cflag |= BOTHER | (BOTHER << IBSHIFT);
   t.c_ispeed = baud_rate;
   t.c_ospeed = baud_rate;
-  return ioctl_retry(as_port(h)->fd, TCSETS2, &t) == 0;
+  if (ioctl_retry(as_port(h)->fd, TCSETS2, &t) != 0) return false;
+  as_port(h)->byte_ns = byte_time_ns(baud_rate);
+  return true;
 }
 
 bool purge(Handle h, std::uint32_t mask) {
@@ -335,6 +391,7 @@ bool purge(Handle h, std::uint32_t mask) {
   // reply in transit) are not counted by FIONREAD, yet TCFLSH drops them.
   // Skipping it would let such a reply be taken for the next one.
   if (rx) port->ahead_begin = port->ahead_end = 0;
+  if (tx) let_written_bytes_leave(*port);
   const long queue = rx && tx ? TCIOFLUSH : (rx ? TCIFLUSH : TCOFLUSH);
   return ioctl(port->fd, TCFLSH, queue) == 0;
 }
@@ -345,19 +402,27 @@ bool clear_error(Handle) {
 }
 
 bool write(Handle h, const std::uint8_t* data, std::uint32_t size, std::uint32_t* written) {
-  const int fd = as_port(h)->fd;
+  Port* port = as_port(h);
   std::uint32_t done = 0;
+  bool ok = true;
   while (done < size) {
-    const ssize_t n = ::write(fd, data + done, size - done);
+    const ssize_t n = ::write(port->fd, data + done, size - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      *written = done;
-      return false;
+      ok = false;
+      break;
     }
     done += static_cast<std::uint32_t>(n);
   }
+  if (done > 0) {
+    // Queued behind whatever is still going out.
+    std::atomic_ref<std::int64_t> sent_by(port->sent_by_ns);
+    const std::int64_t now = now_ns();
+    const std::int64_t from = sent_by.load(std::memory_order_relaxed);
+    sent_by.store((from > now ? from : now) + done * port->byte_ns, std::memory_order_relaxed);
+  }
   *written = done;
-  return true;
+  return ok;
 }
 
 bool read(Handle h, std::uint8_t* data, std::uint32_t size, std::uint32_t* got) {

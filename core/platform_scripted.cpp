@@ -42,6 +42,7 @@ struct State {
   std::map<Call, std::uint32_t> refused;
   std::uint32_t last_error = 0;
   Naming naming = Naming::kWindows;
+  bool forked_child = false;
   std::map<std::string, std::string> links;
   std::deque<Chunk> line;
   std::vector<Event> events;
@@ -132,6 +133,11 @@ void naming(Naming n) {
 void link(const std::string& name, const std::string& target) {
   std::lock_guard<std::recursive_mutex> g(guard());
   state().links[name] = target;
+}
+
+void forked_child(bool child) {
+  std::lock_guard<std::recursive_mutex> g(guard());
+  state().forked_child = child;
 }
 
 void write_short_by(std::uint32_t missing) {
@@ -242,6 +248,11 @@ bool close_device(Handle h) {
   std::lock_guard<std::recursive_mutex> g(guard());
   state().devices.erase(h);
   return scripted::record(scripted::event(Call::kClose, h));
+}
+
+bool opened_by_this_process(Handle) {
+  std::lock_guard<std::recursive_mutex> g(guard());
+  return !state().forked_child;
 }
 
 // The device is free for others; the handle stays valid.

@@ -71,6 +71,9 @@ enum class Naming { kWindows, kLinux };
 void naming(Naming n);
 // With Linux naming: `name` is a link that leads to `target`.
 void link(const std::string& name, const std::string& target);
+// As if the calls came from a child made by fork(), which shares the devices
+// its parent opened (plat::opened_by_this_process answers false).
+void forked_child(bool child);
 // Successful writes report this many bytes fewer than asked.
 void write_short_by(std::uint32_t missing);
 

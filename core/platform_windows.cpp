@@ -60,6 +60,11 @@ bool close_device(Handle h) {
 // Not reached: Windows ends a process's other threads before the library's
 // detach, which then closes every port. Emptying the buffers is all that is
 // safe without closing the handle.
+// Windows has no fork(): a handle is only ever this process's own.
+bool opened_by_this_process(Handle) {
+  return true;
+}
+
 void release_at_exit(Handle h) {
   PurgeComm(as_win(h), PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR);
 }

@@ -29,7 +29,10 @@ void discard(ComPort** slot, bool locks_initialised) {
   ComPort* port = *slot;
   *slot = nullptr;
   if (port->handle != plat::kInvalidHandle) {
-    plat::purge(port->handle, kPurgeAll);
+    // A child made by fork() shares its parent's open device: emptying the
+    // buffers there would take the parent's bytes, so only the process that
+    // opened the port purges it.
+    if (plat::opened_by_this_process(port->handle)) plat::purge(port->handle, kPurgeAll);
     plat::close_device(port->handle);
   }
   if (locks_initialised) {
@@ -65,6 +68,7 @@ ComPort* open_port(const char* name, std::int32_t baud_rate) {
     return nullptr;
   }
   LockGuard registry(registry_lock());
+  run_first_open_hook();
 
   char key_buffer[kNameCapacity];
   const plat::TableName table = plat::table_name(name, key_buffer, sizeof key_buffer);

@@ -33,4 +33,12 @@ void detach();
 // unload that follows does nothing. Does nothing unless attached.
 void detach_at_exit();
 
+// Runs `hook` once, inside the next open, on the thread that opens (the
+// library's load uses it to arrange its exit handling from within the host's
+// own run rather than from the loader). A later call replaces a hook that has
+// not run yet.
+void at_first_open(void (*hook)());
+// Called by the open operation with the registry lock held.
+void run_first_open_hook();
+
 }  // namespace core

@@ -8,8 +8,7 @@
 #include "port_check.h"
 #include "status.h"
 
-using namespace dunmere;
-
+namespace dunmere {
 namespace {
 
 // The size byte must describe at least a frame and fit the caller's buffer;
@@ -32,19 +31,20 @@ bool receive(std::uint8_t* buffer, std::int32_t size, core::DeadlineRead& read,
 }
 
 }  // namespace
+}  // namespace dunmere
 
 extern "C" bool DUNMERE_CALL B3M_RxPacket(ComPort* port, std::uint8_t* buffer, std::int32_t size,
                                           std::int32_t* received, std::int32_t budget_ms,
-                                          std::uint16_t* word) {
-  core::Status status(word);
+                                          std::uint16_t* status_word) {
+  core::Status status(status_word);
   if (!core::check_port(port, status)) return false;
   if (buffer == nullptr) return status.reject(core::kPortError);
   if (size <= 0) return status.reject(core::kHeaderError);
 
-  core::LockGuard packet(port->packet_lock);
+  core::LockGuard lock(port->packet_lock);
   status.clear();
   core::DeadlineRead read(*port, budget_ms, status);
-  const bool ok = receive(buffer, size, read, status);
+  const bool ok = dunmere::receive(buffer, size, read, status);
   // Also on failure: a host may want to see how much of a reply came.
   if (received != nullptr) *received = read.received();
   return ok;

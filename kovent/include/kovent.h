@@ -147,11 +147,20 @@ KOVENT_API ComPort* KOVENT_CALL RS_OpenPort(const char* name, int32_t baud_rate)
  *   port  a handle from RS_OpenPort.
  * Returns true if it was an open port of this library, now closed; false for
  * null, a port closed already or any other address, which it leaves alone.
+ * Bytes written just before are not lost: a write that awaits no answer (a
+ * broadcast) still goes out whole. On Linux, where a write returns before
+ * its bytes have left, the close first waits for them: at most their line
+ * time and 20 ms, and not at all on a device that has gone. The same holds
+ * for RS_ChangeBaudrate and for the release at exit.
  * Threads: no other thread may be using the port or waiting for it. Ports
  * still open when the library is unloaded are closed then. At process exit on
  * Linux, where other threads may still be inside a call, they are only given
  * back to other programs (buffers emptied, exclusive hold and low-latency
- * mode undone): their handles stay valid until the process ends. */
+ * mode undone): their handles stay valid until the process ends. This holds
+ * however the host got the library (linked at build time, loaded with dlopen
+ * or preloaded). Only the process that opened a port gives its device back:
+ * a child made with fork() that closes the port it inherited, or exits, only
+ * drops its own hold, and the parent's port stays exactly as it was. */
 KOVENT_API bool KOVENT_CALL RS_ClosePort(ComPort* port);
 /* RS_ChangeBaudrate: changes the line's rate; nothing else is changed.
  *   port       an open port.

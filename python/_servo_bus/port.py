@@ -316,12 +316,7 @@ class Port:
         return getattr(self._local, "status", StatusFlag(0))
 
     def _run(self, name: str, *args) -> Tuple[bool, int]:
-        with self._lock:
-            handle = self._handle
-            if handle is None:
-                raise PortClosedError(self.device, "%s_%s" % (self.library.prefix, name),
-                                      self._closed_why)
-            self._calls += 1
+        handle = self._enter("%s_%s" % (self.library.prefix, name))
         status = c_uint16(0)
         try:
             ok = self._functions[name](handle, *args, byref(status))

@@ -53,6 +53,7 @@ class Checker:
         else:
             self.failures.append(what)
             print("FAIL:", what)
+        return ok
 
 
 def check_dll(c, path, exports, machine, decorated):

@@ -337,6 +337,39 @@ TEST_F(PortOpen, DetachAtExitReleasesDevicesAndKeepsRecordsAndLocks) {
   for (ComPort* p : ports) EXPECT_TRUE(core::close_port(p));
 }
 
+// A child made by fork() shares the devices its parent opened: its close
+// and its exit give nothing back, they only drop its own hold.
+TEST_F(PortOpen, AForkedChildNeitherPurgesNorReleasesItsParentsDevice) {
+  ComPort* kept = core::open_port("COM1", 9600);
+  ComPort* closed = core::open_port("COM2", 9600);
+  ASSERT_NE(kept, nullptr);
+  ASSERT_NE(closed, nullptr);
+  const plat::Handle closed_handle = closed->handle;
+  scripted::clear_events();
+  scripted::forked_child(true);
+  EXPECT_TRUE(core::close_port(closed));
+  core::detach_at_exit();
+  std::vector<Call> calls;
+  for (const Event& e : scripted::events()) calls.push_back(e.call);
+  EXPECT_EQ(calls, (std::vector<Call>{Call::kClose, Call::kLockDelete, Call::kLockDelete}));
+  EXPECT_EQ(scripted::events_of(Call::kClose).at(0).handle, closed_handle);
+  scripted::forked_child(false);
+}
+
+// The first open, and only it, runs the hook the library's load left: it
+// arranges the exit's handling from inside the host's run.
+TEST_F(PortOpen, TheFirstOpenRunsTheLoadsHookOnce) {
+  static int runs = 0;
+  runs = 0;
+  core::at_first_open([] { ++runs; });
+  EXPECT_EQ(runs, 0);
+  ComPort* first = core::open_port("COM1", 9600);
+  ComPort* second = core::open_port("COM2", 9600);
+  EXPECT_NE(first, nullptr);
+  EXPECT_NE(second, nullptr);
+  EXPECT_EQ(runs, 1);
+}
+
 TEST_F(PortOpen, AttachAndDetachEachRunOnce) {
   scripted::clear_events();
   core::attach();  // already attached by the fixture

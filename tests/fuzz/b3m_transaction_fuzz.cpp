@@ -1,124 +1,82 @@
-// Every B3M transaction, the raw send and the timeout estimate, with any ID,
-// address, length, budget and data; the line holds noise before the request
-// and then any byte stream, cut into chunks at any virtual times, as the
-// answer.
-//
-// Input (fuzz_input.h): operation, options, ID, address (the command of a raw
-// send), length (number; the baud rate for the estimate), budget (number; the
-// byte count for the estimate), the status word's value beforehand (u16), line
-// bits, the data the call sends (data_size bytes), a byte whose low two bits
-// count the noise chunks, those chunks, then the chunks of the answer.
+// Every B3M transaction, the raw send and the timeout estimate
+// (transaction_fuzz.h); the address byte is a raw send's command, and for the
+// estimate the length is the baud rate and the budget the byte count.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
-#include <memory>
-#include <vector>
 
 #include "b3m_oracle.h"
 #include "dunmere.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
-#include "scripted_session.h"
+#include "transaction_fuzz.h"
 
 namespace {
 
 using fuzz::Bytes;
+using fuzz::transaction::Call;
+using fuzz::transaction::kBroadcast;
+using fuzz::transaction::Op;
 
-enum class Op : std::uint8_t {
-  kReadBlock,
-  kReadWord,
-  kReadByte,
-  kWriteBlock,
-  kWriteWord,
-  kWriteByte,
-  kPing,
-  kWriteSync,
-  kTxPacket,
-  kCalcTimeout,
-  kCount
-};
-
-// The low four bits are line refusals (scripted_session.h).
-enum Option : std::uint8_t {
-  kNullPort = 0x10,
-  kNullData = 0x20,  // the destination, source or payload pointer
-  kNoStatus = 0x40,
-};
-
-// Destinations, sources and payloads are allocated at exactly their stated
-// length up to this, past which every operation refuses the length anyway.
-constexpr std::int32_t kLargestData = 512;
-constexpr std::uint8_t kBroadcast = 0xFF;
-constexpr std::uint8_t kCanary = 0xA5;
 constexpr std::uint8_t kRead = 0x03;
 constexpr std::uint8_t kWrite = 0x04;
 
-struct Call {
-  Op op;
-  std::uint8_t options;
-  std::uint8_t id;
-  std::uint8_t address;
-  std::int32_t length;
-  std::int32_t budget;
-};
+struct B3m {
+  static constexpr std::uint8_t kOps = static_cast<std::uint8_t>(Op::kCalcTimeout) + 1;
+  // A ping is a one-byte read of address 0.
+  static constexpr bool kPingReads = true;
+  static constexpr bool kRawSendKeepsWord = true;
+  static constexpr std::int32_t kReadBuffer = 256;
+  static constexpr std::int32_t kAckBuffer = 10;
+  static constexpr std::size_t kAckSize = 5;
+  static constexpr std::size_t kReadOverhead = 5;
+  static constexpr std::size_t kDataOffset = 4;
+  static constexpr std::size_t kIdOffset = 3;
 
-bool is_read(Op op) {
-  return op == Op::kReadBlock || op == Op::kReadWord || op == Op::kReadByte || op == Op::kPing;
-}
-bool is_write(Op op) {
-  return op == Op::kWriteBlock || op == Op::kWriteWord || op == Op::kWriteByte;
-}
+  static constexpr auto open = B3M_OpenPort;
+  static constexpr auto close = B3M_ClosePort;
+  static constexpr auto read_block = B3M_ReadBlockData;
+  static constexpr auto read_word = B3M_ReadWordData;
+  static constexpr auto read_byte = B3M_ReadByteData;
+  static constexpr auto write_block = B3M_WriteBlockData;
+  static constexpr auto write_word = B3M_WriteWordData;
+  static constexpr auto write_byte = B3M_WriteByteData;
+  static constexpr auto ping = B3M_Ping;
+  static constexpr auto write_sync = B3M_WriteSyncData;
+  static constexpr auto send = B3M_TxPacket;
 
-// The length the operation works with: the word, byte and ping fix theirs.
-std::int32_t length_of(const Call& c) {
-  if (c.op == Op::kReadWord || c.op == Op::kWriteWord) return 2;
-  if (c.op == Op::kReadByte || c.op == Op::kWriteByte || c.op == Op::kPing) return 1;
-  return c.length;
-}
+  static constexpr auto seal = fuzz::b3m::seal;
+  static constexpr auto reply_ok = fuzz::b3m::reply_ok;
+  static constexpr auto check_receive = fuzz::b3m::check_receive;
 
-// A ping reads address 0.
-std::uint8_t address_of(const Call& c) {
-  return c.op == Op::kPing ? 0 : c.address;
-}
-
-std::size_t allocation_for(std::int32_t length) {
-  return static_cast<std::size_t>(std::clamp(length, 0, kLargestData));
-}
-
-// Data bytes the input carries: what a write or send puts on the line.
-std::size_t data_size(const Call& c) {
-  if (is_write(c.op) || c.op == Op::kWriteSync || c.op == Op::kTxPacket) {
-    return allocation_for(length_of(c));
+  static std::uint16_t refused_by_checks(const Call& c, const Bytes& data);
+  static Bytes expected_request(const Call& c, const Bytes& data);
+  // A reply carries the command it answers, plus 0x80.
+  static bool right_command(const Call& c, const Bytes& taken) {
+    return taken[1] == (fuzz::transaction::is_read<B3m>(c.op) ? kRead : kWrite) + 0x80;
   }
-  return 0;
-}
-
-bool data_pointer_null(const Call& c) {
-  // The word and byte writes send from their own value, the ping reads into
-  // its own byte.
-  return (c.options & kNullData) != 0 && c.op != Op::kWriteWord && c.op != Op::kWriteByte &&
-         c.op != Op::kPing;
-}
+  static void check_other(const Call& c, ComPort* port);
+};
 
 // The flag a failed argument check stores (the send's own length check
 // included, since it too fails before a byte moves), or 0.
-std::uint16_t refused_by_checks(const Call& c) {
-  if ((c.options & kNullPort) != 0) return NullHandle;
-  const std::int32_t length = length_of(c);
-  const bool null_data = data_pointer_null(c) && length > 0;
-  if (is_read(c.op)) {
+std::uint16_t B3m::refused_by_checks(const Call& c, const Bytes&) {
+  if ((c.options & fuzz::transaction::kNullPort) != 0) return NullHandle;
+  const std::int32_t length = fuzz::transaction::length_of<B3m>(c);
+  const bool null_data = fuzz::transaction::data_pointer_null(c) && length > 0;
+  if (fuzz::transaction::is_read<B3m>(c.op)) {
     if (c.id == kBroadcast) return BroadcastRead;
     if (length < 0 || length > 247) return LengthError;
     return null_data ? PortError : 0;
   }
-  if (is_write(c.op)) {
+  if (fuzz::transaction::is_write(c.op)) {
     if (length < 0 || length > 247 - c.address) return LengthError;
     return null_data ? PortError : 0;
   }
   if (c.op == Op::kWriteSync) {
     if (length <= 3) return LengthError;
-    if (data_pointer_null(c)) return PortError;
+    if (fuzz::transaction::data_pointer_null(c)) return PortError;
     return length - 1 > 250 ? LengthError : 0;
   }
   if (length < 0 || length > 250) return LengthError;
@@ -140,12 +98,14 @@ Bytes command_packet(std::uint8_t command, std::uint8_t id, const Bytes& payload
   return p;
 }
 
-// What the call must write once its checks pass.
-Bytes expected_request(const Call& c, const Bytes& data) {
-  if (is_read(c.op)) {
-    return command_packet(kRead, c.id, {address_of(c), static_cast<std::uint8_t>(length_of(c))});
+// What the call must write once its checks pass. A ping reads address 0.
+Bytes B3m::expected_request(const Call& c, const Bytes& data) {
+  if (fuzz::transaction::is_read<B3m>(c.op)) {
+    const std::uint8_t address = c.op == Op::kPing ? 0 : c.address;
+    return command_packet(
+        kRead, c.id, {address, static_cast<std::uint8_t>(fuzz::transaction::length_of<B3m>(c))});
   }
-  if (is_write(c.op)) {
+  if (fuzz::transaction::is_write(c.op)) {
     Bytes payload = data;
     payload.push_back(c.address);
     payload.push_back(1);
@@ -156,43 +116,9 @@ Bytes expected_request(const Call& c, const Bytes& data) {
   return command_packet(c.address, c.id, data);
 }
 
-bool awaits_reply(const Call& c) {
-  return is_read(c.op) || (is_write(c.op) && c.id != kBroadcast);
-}
-
-bool run(const Call& c, ComPort* port, std::uint8_t* destination, const Bytes& data,
-         const std::uint8_t* source, std::uint16_t* status) {
-  switch (c.op) {
-    case Op::kReadBlock:
-      return B3M_ReadBlockData(port, c.id, c.address, destination, c.length, c.budget, status);
-    case Op::kReadWord:
-      return B3M_ReadWordData(port, c.id, c.address, destination, c.budget, status);
-    case Op::kReadByte:
-      return B3M_ReadByteData(port, c.id, c.address, destination, c.budget, status);
-    case Op::kWriteBlock:
-      return B3M_WriteBlockData(port, c.id, c.address, source, c.length, c.budget, status);
-    case Op::kWriteWord:
-      return B3M_WriteWordData(port, c.id, c.address,
-                               static_cast<std::uint16_t>(data[0] | data[1] << 8), c.budget,
-                               status);
-    case Op::kWriteByte:
-      return B3M_WriteByteData(port, c.id, c.address, data[0], c.budget, status);
-    case Op::kPing:
-      return B3M_Ping(port, c.id, c.budget, status);
-    case Op::kWriteSync:
-      return B3M_WriteSyncData(port, source, c.length, status);
-    case Op::kTxPacket:
-      return B3M_TxPacket(port, c.id, c.address, source, c.length, status);
-    case Op::kCalcTimeout:
-    case Op::kCount:
-      break;
-  }
-  return false;
-}
-
-// Any stored rate, any count: no trap, no wrap. The record keeps whatever
-// rate was asked for, refused or not.
-void check_calc_timeout(const Call& c, ComPort* port) {
+// The estimate: any stored rate, any count: no trap, no wrap. The record
+// keeps whatever rate was asked for, refused or not.
+void B3m::check_other(const Call& c, ComPort* port) {
   const std::int32_t baud = c.length;
   const auto count = static_cast<std::uint32_t>(c.budget);
   if (port != nullptr) B3M_ChangeBaudrate(port, baud);
@@ -208,116 +134,5 @@ void check_calc_timeout(const Call& c, ComPort* port) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t size) {
-  fuzz::Input in(input, size);
-  Call c{};
-  c.op = static_cast<Op>(in.byte() % static_cast<std::uint8_t>(Op::kCount));
-  c.options = in.byte();
-  c.id = in.byte();
-  c.address = in.byte();
-  c.length = in.number();
-  c.budget = in.number();
-  const std::uint16_t before = in.u16();
-  const std::uint8_t line_bits = in.byte();
-  const Bytes data = in.bytes(data_size(c));
-  std::vector<fuzz::Chunk> noise;
-  for (int n = in.byte() & 0x03; n > 0; --n) noise.push_back(in.chunk(0));
-  std::vector<fuzz::Chunk> answer = in.chunks();
-  if ((line_bits & fuzz::kSealFirstFrame) != 0) fuzz::seal_stream(answer, fuzz::b3m::seal);
-  const fuzz::LineBytes line(answer);
-
-  fuzz::Session session(B3M_OpenPort, B3M_ClosePort);
-  ComPort* port = (c.options & kNullPort) != 0 ? nullptr : session.port();
-  if (c.op == Op::kCalcTimeout) {
-    check_calc_timeout(c, port);
-    return 0;
-  }
-  // Noise already in the driver's input when the call starts: the send must
-  // purge it, so the receive sees the answer alone.
-  for (fuzz::Chunk& chunk : noise) chunk.at_ms = 0;
-  fuzz::Session::put_on_line(noise);
-  fuzz::Session::answer_first_write(answer);
-  fuzz::Session::refuse(c.options);
-
-  // Every buffer the caller owns is its own allocation, exactly its size.
-  const std::size_t dst_size =
-      is_read(c.op) && c.op != Op::kPing ? allocation_for(length_of(c)) : 0;
-  auto destination = std::make_unique<std::uint8_t[]>(dst_size);
-  std::fill_n(destination.get(), dst_size, kCanary);
-  auto source = std::make_unique<std::uint8_t[]>(data.size());
-  std::copy(data.begin(), data.end(), source.get());
-  auto status = std::make_unique<std::uint16_t>(before);
-  const bool has_status = (c.options & kNoStatus) == 0;
-  const bool null_data = data_pointer_null(c);
-
-  const bool ok = run(c, port, null_data ? nullptr : destination.get(), data,
-                      null_data ? nullptr : source.get(), has_status ? status.get() : nullptr);
-  const double took_ms = scripted::now_ms();
-  const Bytes taken = fuzz::Session::taken_off_line();
-  const std::vector<scripted::Event> writes = fuzz::Session::writes();
-  const auto destination_untouched = [&] {
-    return std::all_of(destination.get(), destination.get() + dst_size,
-                       [](std::uint8_t b) { return b == kCanary; });
-  };
-
-  if (const std::uint16_t refused = refused_by_checks(c); refused != 0) {
-    FUZZ_CHECK(!ok);
-    FUZZ_CHECK(writes.empty() && taken.empty());
-    FUZZ_CHECK(!has_status || *status == refused);
-    FUZZ_CHECK(destination_untouched());
-    return 0;
-  }
-
-  // One request, well formed, whatever happens to it. The raw send alone
-  // leaves the caller's word as it was unless its write fails.
-  const std::uint16_t clean = c.op == Op::kTxPacket ? before : 0;
-  FUZZ_CHECK(writes.size() == 1);
-  FUZZ_CHECK(writes[0].bytes == expected_request(c, data));
-  if ((c.options & fuzz::kRefuseWrite) != 0) {
-    FUZZ_CHECK(!ok && taken.empty() && destination_untouched());
-    FUZZ_CHECK(!has_status || *status == PortError);
-    return 0;
-  }
-  if ((c.options & fuzz::kShortWrite) != 0) {
-    // A short write fails without a bit, and no reply is waited for.
-    FUZZ_CHECK(!ok && taken.empty() && destination_untouched());
-    FUZZ_CHECK(!has_status || *status == clean);
-    return 0;
-  }
-  if (!awaits_reply(c)) {
-    FUZZ_CHECK(ok && taken.empty());
-    FUZZ_CHECK(!has_status || *status == clean);
-    return 0;
-  }
-
-  // The receive is judged as the raw one is; then the transaction's own
-  // verdict on a sound reply, and the one bit it adds for it.
-  const std::int32_t reply_buffer = is_read(c.op) ? 256 : 10;
-  const bool received_ok = fuzz::b3m::reply_ok(taken, reply_buffer);
-  std::uint16_t added = 0;
-  bool expect_ok = received_ok;
-  if (received_ok) {
-    const bool same_id = taken[3] == c.id;
-    const bool right_size =
-        taken.size() == static_cast<std::size_t>(is_read(c.op) ? length_of(c) + 5 : 5);
-    const bool right_command = taken[1] == (is_read(c.op) ? kRead : kWrite) + 0x80;
-    expect_ok = same_id && right_size && right_command;
-    // The read checks the ID first, the write the length.
-    if (is_read(c.op)) {
-      added = !same_id ? IdMismatch : !right_size ? LengthError : !right_command ? HeaderError : 0;
-    } else {
-      added = !right_size ? LengthError : !same_id ? IdMismatch : !right_command ? HeaderError : 0;
-    }
-  }
-  FUZZ_CHECK(ok == expect_ok);
-  FUZZ_CHECK(!has_status || (*status & added) == added);
-  const bool line_works = (c.options & (fuzz::kRefuseRead | fuzz::kRefuseTimeouts)) == 0;
-  fuzz::b3m::check_receive({received_ok, static_cast<std::uint16_t>(*status & ~added), has_status,
-                            taken, line, c.budget, reply_buffer, took_ms, line_works});
-
-  if (dst_size > 0 && ok) {
-    FUZZ_CHECK(std::equal(destination.get(), destination.get() + dst_size, taken.begin() + 4));
-  } else {
-    FUZZ_CHECK(destination_untouched());
-  }
-  return 0;
+  return fuzz::transaction::fuzz_transaction<B3m>(input, size);
 }

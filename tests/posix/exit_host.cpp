@@ -1,29 +1,20 @@
-// A host that returns from main while its other threads are inside calls of
-// a library: one blocked in a long receive, or several sending and receiving
-// without pause. The process must end at once and cleanly (the sanitizers
-// report any touch of freed memory or destroyed lock as an error exit).
+// A host that loads a library with dlopen() and returns from main while its
+// other threads are inside calls (exit_host_threads.h). The process must end
+// at once and cleanly (the sanitizers report any touch of freed memory or
+// destroyed lock as an error exit).
 //
 //   exit_host LIBRARY RS|B3M blocked|busy
 #include <dlfcn.h>
 
 #include <chrono>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
 
-#include "pseudo_terminal.h"
-
-struct ComPort;
+#include "exit_host_threads.h"
 
 namespace {
-
-using Open = ComPort* (*)(const char*, std::int32_t);
-using Tx = bool (*)(ComPort*, std::uint8_t, std::uint8_t, const std::uint8_t*, std::int32_t,
-                    std::uint16_t*);
-using Rx = bool (*)(ComPort*, std::uint8_t*, std::int32_t, std::int32_t*, std::int32_t,
-                    std::uint16_t*);
 
 // The host's own teardown, after the library's: it gives the threads still
 // inside calls time to touch whatever the library's teardown left them.
@@ -43,44 +34,14 @@ F symbol(void* lib, const std::string& name) {
 int main(int argc, char** argv) {
   if (argc != 4) return 2;
   const std::string prefix = argv[2];
-  const bool busy = std::strcmp(argv[3], "busy") == 0;
   // Never unloaded: the process's exit runs the library's teardown.
   void* lib = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
   if (lib == nullptr) return 3;
-  const auto open = symbol<Open>(lib, prefix + "_OpenPort");
-  const auto tx = symbol<Tx>(lib, prefix + "_TxPacket");
-  const auto rx = symbol<Rx>(lib, prefix + "_RxPacket");
-  if (open == nullptr || tx == nullptr || rx == nullptr) return 3;
-
-  // Never destroyed: the threads use it until the process ends.
-  static const Pty* const pty = new Pty;
-  if (!pty->ok()) return 4;
-  ComPort* port = open(pty->path().c_str(), 115200);
-  if (port == nullptr) return 5;
-
-  // The far end takes whatever is sent, so sends never wait for room.
-  std::thread([] {
-    while (true) (void)pty->receive(1000);
-  }).detach();
-
-  const int threads = busy ? 4 : 1;
-  for (int i = 0; i < threads; ++i) {
-    std::thread([=] {
-      const std::uint8_t payload[3] = {0x2A, 0x02, 0x00};
-      std::uint8_t reply[256];
-      std::int32_t received = 0;
-      std::uint16_t status = 0;
-      if (!busy) {
-        rx(port, reply, sizeof reply, &received, 5000, &status);
-        return;
-      }
-      // Until the process ends.
-      for (;;) {
-        tx(port, 1, 0x0F, payload, sizeof payload, &status);
-        rx(port, reply, sizeof reply, &received, 1, &status);
-      }
-    }).detach();
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  return 0;
+  const exit_host::Calls calls{
+      symbol<decltype(exit_host::Calls::open)>(lib, prefix + "_OpenPort"),
+      symbol<decltype(exit_host::Calls::tx)>(lib, prefix + "_TxPacket"),
+      symbol<decltype(exit_host::Calls::rx)>(lib, prefix + "_RxPacket"),
+  };
+  if (calls.open == nullptr || calls.tx == nullptr || calls.rx == nullptr) return 3;
+  return exit_host::run(calls, std::strcmp(argv[3], "busy") == 0, nullptr, 115200);
 }

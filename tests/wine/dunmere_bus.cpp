@@ -1,14 +1,10 @@
 #include "dunmere_bus.h"
 
-#include <windows.h>
-
-#include <cstring>
-#include <string>
+#include <cstdint>
 
 #include "bus_cases.h"
+#include "bus_driver.h"
 #include "harness.h"
-#include "hex_text.h"
-#include "stopwatch.h"
 
 namespace wine_test {
 
@@ -32,117 +28,6 @@ constexpr std::uint8_t kBlockAddress = 0x30;
 constexpr std::int32_t kBudget = 300;
 
 constexpr std::uint8_t kCommandRead = 0x03;
-
-void check_transactions(const DunmereCalls& calls, ComPort* port) {
-  group("B3M reads");
-  // clang-format off
-  const ReadCase reads[] = {
-      {"block read", Width::kBlock, kServo, kBlockAddress, 4, true, 0,
-       {0x10, 0x27, 0x33, 0x44}},
-      {"word read, bytes in the servo's order", Width::kWord, kServo, kBlockAddress, 0, true, 0,
-       {0x10, 0x27}},
-      {"byte read", Width::kByte, kServo, kBlockAddress + 2, 0, true, 0,
-       {0x33}},
-      {"read of no bytes", Width::kBlock, kServo, kBlockAddress, 0, true, 0,
-       {}},
-      {"read from a servo in alarm: true, its status kept", Width::kBlock, kAlarm, kBlockAddress,
-       2, true, 0x0004, {0x00, 0x00}},
-      {"corrupt reply", Width::kBlock, kCorrupt, kBlockAddress, 2, false, ChecksumError, {}},
-      {"reply to another command", Width::kBlock, kWrongCommand, kBlockAddress, 2, false,
-       HeaderError, {}},
-      {"reply under another ID", Width::kBlock, kImpostor, kBlockAddress, 2, false, IdMismatch, {}},
-      {"read from the broadcast ID", Width::kBlock, kBroadcastId, kBlockAddress, 2, false,
-       BroadcastRead, {}},
-      // Each read after line trouble gets its own reply: the send purges
-      // whatever the trouble left in the input.
-      {"reply after line noise", Width::kBlock, kNoisy, kBlockAddress, 2, false, HeaderError, {}},
-      {"read after the noise", Width::kWord, kServo, kBlockAddress, 0, true, 0, {0x10, 0x27}},
-      {"reply cut short", Width::kBlock, kCut, kBlockAddress, 2, false, Timeout, {}},
-      {"read after the cut reply", Width::kWord, kServo, kBlockAddress, 0, true, 0, {0x10, 0x27}},
-  };
-  // clang-format on
-  check_reads(calls, port, reads, kBudget);
-
-  group("B3M writes, read back");
-  // clang-format off
-  const WriteCase writes[] = {
-      {"block write", Width::kBlock, kServo, 0x50, {0xA1, 0xA2, 0xA3, 0xA4}, true, 0, {kServo}},
-      {"word write of 0x1234, low byte first", Width::kWord, kServo, 0x54, {0x34, 0x12}, true, 0,
-       {kServo}},
-      {"byte write", Width::kByte, kServo, 0x56, {0x5B}, true, 0, {kServo}},
-      {"write to a servo in alarm: true, its status kept", Width::kByte, kAlarm, 0x56, {0x01},
-       true, 0x0004, {kAlarm}},
-      {"broadcast write", Width::kBlock, kBroadcastId, 0x58, {0xB1, 0xB2}, true, 0,
-       {kServo, kOtherServo}},
-  };
-  // clang-format on
-  check_writes(calls, port, writes, kBudget);
-
-  group("B3M multi-servo write");
-  // The first servo's ID, its data; the next servo's ID, its data; then the
-  // address and the number of servos.
-  const std::uint8_t sync[] = {kServo, 0xC1, 0xC2, kOtherServo, 0xD1, 0xD2, 0x5C, 2};
-  std::uint16_t status = kStaleStatus;
-  const bool sent = calls.B3M_WriteSyncData(port, sync, sizeof sync, &status);
-  check(sent && status == 0, "two servos in one packet: status 0x%04X", status);
-  check_holds(calls, port, "multi-servo write", kServo, 0x5C, {0xC1, 0xC2}, kBudget);
-  check_holds(calls, port, "multi-servo write", kOtherServo, 0x5C, {0xD1, 0xD2}, kBudget);
-
-  group("B3M pings and late replies");
-  // The late servo's row comes last: its reply is still on its way when the
-  // call gives up, and must have landed before the next send discards it.
-  // clang-format off
-  const PingCase pings[] = {
-      {"ping", kServo, kBudget, true, 0, 0, kBudget},
-      {"ping of a servo in alarm: true, its status kept", kAlarm, kBudget, true, 0x0004,
-       0, kBudget},
-      {"ping answered under another ID", kImpostor, kBudget, false, IdMismatch, 0, kBudget},
-      {"ping with a corrupt reply", kCorrupt, kBudget, false, ChecksumError, 0, kBudget},
-      {"silent servo: Timeout once the budget is spent", kSilent, 200, false, Timeout,
-       200, 400},
-      {"reply within the budget", kSlow, 400, true, 0, 50, 400},
-      {"reply past the budget: Timeout at the budget, not at the reply", kLate, 150, false,
-       Timeout, 150, 300},
-  };
-  // clang-format on
-  check_pings(calls, port, pings);
-  Sleep(kLateDelayMs);
-}
-
-void check_raw_packets(const DunmereCalls& calls, ComPort* port) {
-  group("B3M raw packets");
-  const std::uint8_t read_request[] = {kBlockAddress, 4};
-  // Unlike every other call, the B3M send leaves the word as it finds it.
-  std::uint16_t status = 0;
-  bool ok =
-      calls.B3M_TxPacket(port, kServo, kCommandRead, read_request, sizeof read_request, &status);
-  check(ok && status == 0, "TxPacket of a read: status 0x%04X", status);
-
-  std::uint8_t reply[256];
-  std::memset(reply, kUntouched, sizeof reply);
-  std::int32_t received = -1;
-  status = kStaleStatus;
-  ok = calls.B3M_RxPacket(port, reply, sizeof reply, &received, kBudget, &status);
-  // Size, command + 0x80, status, ID, the data, sum of all before.
-  const std::uint8_t expected[] = {9, 0x83, 0x00, kServo, 0x10, 0x27, 0x33, 0x44, 0x3A};
-  check(ok && status == 0 && received == sizeof expected &&
-            std::memcmp(reply, expected, sizeof expected) == 0,
-        "RxPacket of its reply: %s, status 0x%04X, %ld bytes: %s", ok ? "true" : "false", status,
-        static_cast<long>(received),
-        hex_text(reply, received > 0 ? static_cast<std::size_t>(received) : 0).c_str());
-
-  ok = calls.B3M_TxPacket(port, kSilent, kCommandRead, read_request, sizeof read_request, nullptr);
-  check(ok, "TxPacket to the silent servo");
-  received = -1;
-  status = kStaleStatus;
-  const Stopwatch stopwatch;
-  ok = calls.B3M_RxPacket(port, reply, sizeof reply, &received, 200, &status);
-  const double elapsed = stopwatch.elapsed_ms();
-  check(!ok && status == Timeout && received == 0 && elapsed >= 200 && elapsed < 400,
-        "RxPacket with no reply coming: %s, status 0x%04X, %ld bytes after %.1f ms (expected "
-        "false, 0x0100, 0 bytes in 200 to 400 ms)",
-        ok ? "true" : "false", status, static_cast<long>(received), elapsed);
-}
 
 // The estimate uses the rate the port was last set to; under Wine a
 // pseudo-terminal takes any rate.
@@ -170,13 +55,87 @@ void check_line_time(const DunmereCalls& calls, ComPort* port) {
 }  // namespace
 
 void check_b3m_bus(const DunmereCalls& calls, const char* device) {
-  group((std::string("B3M bus on ") + device).c_str());
-  ComPort* port = calls.open(device);
-  if (!check(port != nullptr, "%s opens", device)) return;
-  check_transactions(calls, port);
-  check_raw_packets(calls, port);
-  check_line_time(calls, port);
-  check(calls.close(port), "the port closes");
+  // clang-format off
+  const ReadCase reads[] = {
+      {"block read", Width::kBlock, kServo, kBlockAddress, 4, true, 0,
+       {0x10, 0x27, 0x33, 0x44}},
+      {"word read, bytes in the servo's order", Width::kWord, kServo, kBlockAddress, 0, true, 0,
+       {0x10, 0x27}},
+      {"byte read", Width::kByte, kServo, kBlockAddress + 2, 0, true, 0,
+       {0x33}},
+      {"read of no bytes", Width::kBlock, kServo, kBlockAddress, 0, true, 0,
+       {}},
+      {"read from a servo in alarm: true, its status kept", Width::kBlock, kAlarm, kBlockAddress,
+       2, true, 0x0004, {0x00, 0x00}},
+      {"corrupt reply", Width::kBlock, kCorrupt, kBlockAddress, 2, false, ChecksumError, {}},
+      {"reply to another command", Width::kBlock, kWrongCommand, kBlockAddress, 2, false,
+       HeaderError, {}},
+      {"reply under another ID", Width::kBlock, kImpostor, kBlockAddress, 2, false, IdMismatch, {}},
+      {"read from the broadcast ID", Width::kBlock, kBroadcastId, kBlockAddress, 2, false,
+       BroadcastRead, {}},
+      // Each read after line trouble gets its own reply: the send purges
+      // whatever the trouble left in the input.
+      {"reply after line noise", Width::kBlock, kNoisy, kBlockAddress, 2, false, HeaderError, {}},
+      {"read after the noise", Width::kWord, kServo, kBlockAddress, 0, true, 0, {0x10, 0x27}},
+      {"reply cut short", Width::kBlock, kCut, kBlockAddress, 2, false, Timeout, {}},
+      {"read after the cut reply", Width::kWord, kServo, kBlockAddress, 0, true, 0, {0x10, 0x27}},
+  };
+  // clang-format on
+  // clang-format off
+  const WriteCase writes[] = {
+      {"block write", Width::kBlock, kServo, 0x50, {0xA1, 0xA2, 0xA3, 0xA4}, true, 0, {kServo}},
+      {"word write of 0x1234, low byte first", Width::kWord, kServo, 0x54, {0x34, 0x12}, true, 0,
+       {kServo}},
+      {"byte write", Width::kByte, kServo, 0x56, {0x5B}, true, 0, {kServo}},
+      {"write to a servo in alarm: true, its status kept", Width::kByte, kAlarm, 0x56, {0x01},
+       true, 0x0004, {kAlarm}},
+      {"broadcast write", Width::kBlock, kBroadcastId, 0x58, {0xB1, 0xB2}, true, 0,
+       {kServo, kOtherServo}},
+  };
+  // clang-format on
+  // The first servo's ID, its data; the next servo's ID, its data; then the
+  // address and the number of servos.
+  const std::uint8_t sync[] = {kServo, 0xC1, 0xC2, kOtherServo, 0xD1, 0xD2, 0x5C, 2};
+  const Held sync_holds[] = {{kServo, 0x5C, {0xC1, 0xC2}}, {kOtherServo, 0x5C, {0xD1, 0xD2}}};
+  // clang-format off
+  const PingCase pings[] = {
+      {"ping", kServo, kBudget, true, 0, 0, kBudget},
+      {"ping of a servo in alarm: true, its status kept", kAlarm, kBudget, true, 0x0004,
+       0, kBudget},
+      {"ping answered under another ID", kImpostor, kBudget, false, IdMismatch, 0, kBudget},
+      {"ping with a corrupt reply", kCorrupt, kBudget, false, ChecksumError, 0, kBudget},
+      {"silent servo: Timeout once the budget is spent", kSilent, 200, false, Timeout,
+       200, 400},
+      {"reply within the budget", kSlow, 400, true, 0, 50, 400},
+      {"reply past the budget: Timeout at the budget, not at the reply", kLate, 150, false,
+       Timeout, 150, 300},
+  };
+  // clang-format on
+  const std::uint8_t read_request[] = {kBlockAddress, 4};
+  // Size, command + 0x80, status, ID, the data, sum of all before.
+  const std::uint8_t expected[] = {9, 0x83, 0x00, kServo, 0x10, 0x27, 0x33, 0x44, 0x3A};
+  const BusTable<DunmereCalls> table{
+      .title = "B3M",
+      .budget = kBudget,
+      .reads = reads,
+      .writes = writes,
+      .sync_what = "multi-servo write",
+      .sync = sync,
+      .sync_holds = sync_holds,
+      .pings = pings,
+      .late_delay_ms = kLateDelayMs,
+      .raw = {.what = "TxPacket of a read",
+              .servo = kServo,
+              .silent = kSilent,
+              .code = kCommandRead,
+              .request = read_request,
+              .reply = expected,
+              // Unlike every other call, the B3M send leaves the word as it
+              // finds it.
+              .status_before = 0},
+      .more = check_line_time,
+  };
+  check_bus(calls, table, device);
 }
 
 }  // namespace wine_test

@@ -61,4 +61,16 @@ struct DunmereCalls {
                   std::int32_t budget, std::uint16_t* status) const {
     return B3M_WriteByteData(port, id, address, value, budget, status);
   }
+  bool write_sync(ComPort* port, const std::uint8_t* payload, std::int32_t length,
+                  std::uint16_t* status) const {
+    return B3M_WriteSyncData(port, payload, length, status);
+  }
+  bool tx_packet(ComPort* port, std::uint8_t id, std::uint8_t command, const std::uint8_t* payload,
+                 std::int32_t length, std::uint16_t* status) const {
+    return B3M_TxPacket(port, id, command, payload, length, status);
+  }
+  bool rx_packet(ComPort* port, std::uint8_t* buffer, std::int32_t size, std::int32_t* received,
+                 std::int32_t budget, std::uint16_t* status) const {
+    return B3M_RxPacket(port, buffer, size, received, budget, status);
+  }
 };

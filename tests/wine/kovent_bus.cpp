@@ -1,14 +1,9 @@
 #include "kovent_bus.h"
 
-#include <windows.h>
-
-#include <cstring>
-#include <string>
+#include <cstdint>
 
 #include "bus_cases.h"
-#include "harness.h"
-#include "hex_text.h"
-#include "stopwatch.h"
+#include "bus_driver.h"
 
 namespace wine_test {
 
@@ -33,8 +28,9 @@ constexpr std::int32_t kBudget = 300;
 // The RS flag byte that asks a servo for the memory the payload names.
 constexpr std::uint8_t kFlagReadBlock = 0x0F;
 
-void check_transactions(const KoventCalls& calls, ComPort* port) {
-  group("RS reads");
+}  // namespace
+
+void check_rs_bus(const KoventCalls& calls, const char* device) {
   // clang-format off
   const ReadCase reads[] = {
       {"block read", Width::kBlock, kServo, kBlockAddress, 6, true, 0,
@@ -57,9 +53,6 @@ void check_transactions(const KoventCalls& calls, ComPort* port) {
       {"read after the cut reply", Width::kWord, kServo, kBlockAddress, 0, true, 0, {0x11, 0x22}},
   };
   // clang-format on
-  check_reads(calls, port, reads, kBudget);
-
-  group("RS writes, read back");
   // clang-format off
   const WriteCase writes[] = {
       {"block write", Width::kBlock, kServo, 0x50, {0xA1, 0xA2, 0xA3, 0xA4}, true, 0, {kServo}},
@@ -72,20 +65,9 @@ void check_transactions(const KoventCalls& calls, ComPort* port) {
        {kServo, kOtherServo}},
   };
   // clang-format on
-  check_writes(calls, port, writes, kBudget);
-
-  group("RS synchronised write");
   // Address, bytes per servo (its ID and its data), servo count, then the parts.
   const std::uint8_t sync[] = {0x5C, 3, 2, kServo, 0xC1, 0xC2, kOtherServo, 0xD1, 0xD2};
-  std::uint16_t status = kStaleStatus;
-  const bool sent = calls.RS_WriteSyncData(port, sync, sizeof sync, &status);
-  check(sent && status == 0, "two servos in one packet: status 0x%04X", status);
-  check_holds(calls, port, "synchronised write", kServo, 0x5C, {0xC1, 0xC2}, kBudget);
-  check_holds(calls, port, "synchronised write", kOtherServo, 0x5C, {0xD1, 0xD2}, kBudget);
-
-  group("RS pings and late replies");
-  // The late servo's row comes last: its reply is still on its way when the
-  // call gives up, and must have landed before the next send discards it.
+  const Held sync_holds[] = {{kServo, 0x5C, {0xC1, 0xC2}}, {kOtherServo, 0x5C, {0xD1, 0xD2}}};
   // clang-format off
   const PingCase pings[] = {
       {"ping", kServo, kBudget, true, 0, 0, kBudget},
@@ -101,54 +83,30 @@ void check_transactions(const KoventCalls& calls, ComPort* port) {
        Timeout, 150, 300},
   };
   // clang-format on
-  check_pings(calls, port, pings);
-  Sleep(kLateDelayMs);
-}
-
-void check_raw_packets(const KoventCalls& calls, ComPort* port) {
-  group("RS raw packets");
   const std::uint8_t read_request[] = {kBlockAddress, 6, 0};
-  std::uint16_t status = kStaleStatus;
-  bool ok =
-      calls.RS_TxPacket(port, kServo, kFlagReadBlock, read_request, sizeof read_request, &status);
-  check(ok && status == 0, "TxPacket of a block read: status 0x%04X", status);
-
-  std::uint8_t reply[256];
-  std::memset(reply, kUntouched, sizeof reply);
-  std::int32_t received = -1;
-  status = kStaleStatus;
-  ok = calls.RS_RxPacket(port, reply, sizeof reply, &received, kBudget, &status);
   // Header, ID, flags, address, length, count, the data, XOR of ID to data.
   const std::uint8_t expected[] = {0xFD, 0xDF, kServo, 0x00, kBlockAddress, 6,    1,
                                    0x11, 0x22, 0x33,   0x44, 0x55,          0x66, 0x6F};
-  check(ok && status == 0 && received == sizeof expected &&
-            std::memcmp(reply, expected, sizeof expected) == 0,
-        "RxPacket of its reply: %s, status 0x%04X, %ld bytes: %s", ok ? "true" : "false", status,
-        static_cast<long>(received),
-        hex_text(reply, received > 0 ? static_cast<std::size_t>(received) : 0).c_str());
-
-  ok = calls.RS_TxPacket(port, kSilent, kFlagReadBlock, read_request, sizeof read_request, nullptr);
-  check(ok, "TxPacket to the silent servo");
-  received = -1;
-  status = kStaleStatus;
-  const Stopwatch stopwatch;
-  ok = calls.RS_RxPacket(port, reply, sizeof reply, &received, 200, &status);
-  const double elapsed = stopwatch.elapsed_ms();
-  check(!ok && status == Timeout && received == 0 && elapsed >= 200 && elapsed < 400,
-        "RxPacket with no reply coming: %s, status 0x%04X, %ld bytes after %.1f ms (expected "
-        "false, 0x0100, 0 bytes in 200 to 400 ms)",
-        ok ? "true" : "false", status, static_cast<long>(received), elapsed);
-}
-
-}  // namespace
-
-void check_rs_bus(const KoventCalls& calls, const char* device) {
-  group((std::string("RS bus on ") + device).c_str());
-  ComPort* port = calls.open(device);
-  if (!check(port != nullptr, "%s opens", device)) return;
-  check_transactions(calls, port);
-  check_raw_packets(calls, port);
-  check(calls.close(port), "the port closes");
+  const BusTable<KoventCalls> table{
+      .title = "RS",
+      .budget = kBudget,
+      .reads = reads,
+      .writes = writes,
+      .sync_what = "synchronised write",
+      .sync = sync,
+      .sync_holds = sync_holds,
+      .pings = pings,
+      .late_delay_ms = kLateDelayMs,
+      .raw = {.what = "TxPacket of a block read",
+              .servo = kServo,
+              .silent = kSilent,
+              .code = kFlagReadBlock,
+              .request = read_request,
+              .reply = expected,
+              .status_before = kStaleStatus},
+      .more = nullptr,
+  };
+  check_bus(calls, table, device);
 }
 
 }  // namespace wine_test

@@ -61,4 +61,16 @@ struct KoventCalls {
                   std::int32_t budget, std::uint16_t* status) const {
     return RS_WriteByteData(port, id, address, value, budget, status);
   }
+  bool write_sync(ComPort* port, const std::uint8_t* payload, std::int32_t length,
+                  std::uint16_t* status) const {
+    return RS_WriteSyncData(port, payload, length, status);
+  }
+  bool tx_packet(ComPort* port, std::uint8_t id, std::uint8_t flag, const std::uint8_t* payload,
+                 std::int32_t length, std::uint16_t* status) const {
+    return RS_TxPacket(port, id, flag, payload, length, status);
+  }
+  bool rx_packet(ComPort* port, std::uint8_t* buffer, std::int32_t size, std::int32_t* received,
+                 std::int32_t budget, std::uint16_t* status) const {
+    return RS_RxPacket(port, buffer, size, received, budget, status);
+  }
 };

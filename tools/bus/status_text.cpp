@@ -1,9 +1,7 @@
 #include "status_text.h"
 
-// The status bits are the same in both libraries' headers, under one guard;
-// this one serves the tools of both.
-#include "kovent.h"
 #include "numbers.h"
+#include "status_bits.h"
 
 namespace bus_tool {
 
@@ -15,10 +13,10 @@ struct Flag {
 };
 
 constexpr Flag kFlags[] = {
-    {NullHandle, "NullHandle"},       {BroadcastRead, "BroadcastRead"},
-    {IdMismatch, "IdMismatch"},       {LengthError, "LengthError"},
-    {HeaderError, "HeaderError"},     {PortError, "PortError"},
-    {ChecksumError, "ChecksumError"}, {Timeout, "Timeout"},
+    {kNullHandle, "NullHandle"},       {kBroadcastRead, "BroadcastRead"},
+    {kIdMismatch, "IdMismatch"},       {kLengthError, "LengthError"},
+    {kHeaderError, "HeaderError"},     {kPortError, "PortError"},
+    {kChecksumError, "ChecksumError"}, {kTimeout, "Timeout"},
 };
 
 }  // namespace
@@ -37,9 +35,9 @@ std::string status_text(std::uint16_t status) {
     if (!parts.empty()) parts += ", ";
     parts += name;
   }
-  if ((status & DeviceStatusMask) != 0) {
+  if ((status & kDeviceStatusMask) != 0) {
     if (!parts.empty()) parts += ", ";
-    parts += "servo status " + hex(status & DeviceStatusMask, 2);
+    parts += "servo status " + hex(status & kDeviceStatusMask, 2);
   }
   const std::string word = hex(status, 4);
   return parts.empty() ? word : word + " (" + parts + ")";
@@ -50,7 +48,7 @@ void add_status(Json& json, std::uint16_t status) {
   for (std::string_view name : flag_names(status)) names.push_back(name);
   json["status"] = status;
   json["flags"] = std::move(names);
-  json["servo_status"] = status & DeviceStatusMask;
+  json["servo_status"] = status & kDeviceStatusMask;
 }
 
 }  // namespace bus_tool

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "kovent.h"
+#include "status_bits.h"
 #include "status_text.h"
 
 namespace bus_tool {
@@ -24,16 +24,16 @@ PingAnswer ping_answer(const BusProtocol& protocol, ComPort* port, std::uint8_t 
   std::uint16_t status = 0;
   if (!protocol.send_ping(port, id, &status)) {
     return {.answer = Answer::kPortFailed,
-            .status = static_cast<std::uint16_t>(status | PortError)};
+            .status = static_cast<std::uint16_t>(status | kPortError)};
   }
   std::array<std::uint8_t, kReplyRoom> reply{};
   std::int32_t received = 0;
   const bool whole =
       protocol.receive(port, reply.data(), kReplyRoom, &received, budget_ms, &status);
   if (!whole) {
-    if ((status & PortError) != 0) return {.answer = Answer::kPortFailed, .status = status};
-    if ((status & ChecksumError) != 0) return wrong(WrongAnswer::kChecksum, status, received);
-    if ((status & HeaderError) != 0) return wrong(WrongAnswer::kGarbled, status, received);
+    if ((status & kPortError) != 0) return {.answer = Answer::kPortFailed, .status = status};
+    if ((status & kChecksumError) != 0) return wrong(WrongAnswer::kChecksum, status, received);
+    if ((status & kHeaderError) != 0) return wrong(WrongAnswer::kGarbled, status, received);
     if (received == 0) return {.answer = Answer::kSilent, .status = status};
     return wrong(WrongAnswer::kCutShort, status, received);
   }
@@ -41,18 +41,18 @@ PingAnswer ping_answer(const BusProtocol& protocol, ComPort* port, std::uint8_t 
       std::span<const std::uint8_t>(reply.data(), static_cast<std::size_t>(received)), id);
   switch (check.mismatch) {
     case ReplyMismatch::kOtherId: {
-      PingAnswer answer = wrong(WrongAnswer::kOtherId, status | IdMismatch, received);
+      PingAnswer answer = wrong(WrongAnswer::kOtherId, status | kIdMismatch, received);
       answer.reply_id = check.reply_id;
       return answer;
     }
     case ReplyMismatch::kWrongLength:
-      return wrong(WrongAnswer::kWrongLength, status | LengthError, received);
+      return wrong(WrongAnswer::kWrongLength, status | kLengthError, received);
     case ReplyMismatch::kWrongCommand:
-      return wrong(WrongAnswer::kWrongCommand, status | HeaderError, received);
+      return wrong(WrongAnswer::kWrongCommand, status | kHeaderError, received);
     case ReplyMismatch::kNone:
       break;
   }
-  const Answer answer = (status & DeviceStatusMask) != 0 ? Answer::kServoStatus : Answer::kClean;
+  const Answer answer = (status & kDeviceStatusMask) != 0 ? Answer::kServoStatus : Answer::kClean;
   return {.answer = answer, .status = status, .received = received, .reply_id = check.reply_id};
 }
 

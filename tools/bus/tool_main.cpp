@@ -5,12 +5,12 @@
 
 #include "bus_protocol.h"
 #include "command_line.h"
-#include "kovent.h"
 #include "open_failure.h"
 #include "ports_command.h"
 #include "report.h"
 #include "scan.h"
 #include "servo_commands.h"
+#include "status_bits.h"
 #include "status_text.h"
 #include "usage.h"
 
@@ -29,7 +29,7 @@ int report_open_failure(const Options& options, const BusProtocol& protocol,
   if (options.json) {
     Json json = report_header(options, protocol);
     json["baud"] = options.rates.front();
-    add_status(json, PortError);
+    add_status(json, kPortError);
     json["error"] = reason;
     json["error_kind"] = open_failure_kind(os_error);
     json["os_error"] = os_error;

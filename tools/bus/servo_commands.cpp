@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "budget.h"
-#include "line_drain.h"
 #include "numbers.h"
 #include "ping_answer.h"
 #include "report.h"
@@ -121,11 +120,8 @@ int run_write(const Options& options, const BusProtocol& protocol, ComPort* port
   std::uint16_t status = 0;
   const bool ok = protocol.write(port, options.id, options.address, options.data.data(),
                                  options.length, budget, &status);
+  // The close that follows lets the packet leave the line first.
   const bool broadcast = options.id == kBroadcastId;
-  // Nothing answers to show that the packet went out; the port closes next.
-  if (ok && broadcast) {
-    wait_for_line(protocol.write_request_bytes(options.length), options.rates.front());
-  }
   if (options.json) {
     Json json = servo_json(options, protocol, budget);
     add_status(json, status);

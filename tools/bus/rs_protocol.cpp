@@ -1,6 +1,7 @@
 // The bus tool over the RS library.
 #include "bus_protocol.h"
 #include "kovent.h"
+#include "status_bits_match.h"
 
 namespace bus_tool {
 
@@ -36,7 +37,6 @@ const BusProtocol kBusProtocol{
     .ping_line_bytes = kCommand + kStatusReply,
     .read_line_bytes = [](int length) { return kCommand + 8 + length; },
     .write_line_bytes = [](int length) { return kCommand + length + kStatusReply; },
-    .write_request_bytes = [](int length) { return kCommand + length; },
     .open = [](const char* name, std::int32_t baud) { return RS_OpenPort(name, baud); },
     .close = [](ComPort* port) { return RS_ClosePort(port); },
     .change_baudrate = [](ComPort* port,

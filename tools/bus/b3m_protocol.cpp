@@ -1,6 +1,7 @@
 // The bus tool over the B3M library.
 #include "bus_protocol.h"
 #include "dunmere.h"
+#include "status_bits_match.h"
 
 namespace bus_tool {
 
@@ -37,7 +38,6 @@ const BusProtocol kBusProtocol{
     .ping_line_bytes = kFrame + 2 + kFrame + 1,
     .read_line_bytes = [](int length) { return kFrame + 2 + kFrame + length; },
     .write_line_bytes = [](int length) { return kFrame + length + 2 + kFrame; },
-    .write_request_bytes = [](int length) { return kFrame + length + 2; },
     .open = [](const char* name, std::int32_t baud) { return B3M_OpenPort(name, baud); },
     .close = [](ComPort* port) { return B3M_ClosePort(port); },
     .change_baudrate = [](ComPort* port,

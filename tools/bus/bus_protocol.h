@@ -39,8 +39,6 @@ struct BusProtocol {
   int ping_line_bytes;
   int (*read_line_bytes)(int length);
   int (*write_line_bytes)(int length);
-  // A write's request alone: a broadcast write has no reply.
-  int (*write_request_bytes)(int length);
 
   ComPort* (*open)(const char* name, std::int32_t baud);
   bool (*close)(ComPort* port);
