@@ -21,6 +21,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 
 import console
@@ -68,10 +69,21 @@ def start_bus(sim, line, extra, results):
     raise RuntimeError(f"servo-sim for {line.name} gave no device: {open(trace_path).read()}")
 
 
+def flush_line(device):
+    """Drops what waits in either direction of a virtual bus's line."""
+    fd = os.open(device, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+    try:
+        termios.tcflush(fd, termios.TCIOFLUSH)
+    finally:
+        os.close(fd)
+
+
 class Guest:
-    def __init__(self, args, lines, devices, qmp_socket):
+    def __init__(self, args, lines, devices, buses, qmp_socket):
         self.args = args
         self.lines = {line.name: line for line in lines}
+        self.devices = devices
+        self.buses = buses
         self.process = start(machines.qemu_command(args.qemu, args.arch, args.kernel, args.initrd,
                                                    qmp_socket, devices),
                              stdin=subprocess.PIPE, stdout=subprocess.PIPE,
@@ -85,10 +97,19 @@ class Guest:
         line = self.lines[name]
         if len(words) > 2:
             time.sleep(int(words[2]) / 1000)
+        # QEMU 7.2 can crash (in usb_wakeup) when bytes from the host side
+        # reach a USB serial adapter as it is removed. So the line's bus is
+        # paused first: the guest's call in flight then waits for its reply
+        # when the adapter goes, as on a real bus whose adapter is pulled.
+        # The bus resumes, its line emptied, as the adapter comes back.
         if what == "unplug":
+            self.buses[name].send_signal(signal.SIGSTOP)
+            time.sleep(0.05)
             self.qmp.command("device_del", id=name)
             self.qmp.wait_event("DEVICE_DELETED", 10, device=name)
         elif what == "plug":
+            flush_line(self.devices[name])
+            self.buses[name].send_signal(signal.SIGCONT)
             self.qmp.command("device_add", **line.device_args())
         self.note(f"host: {what} {name} done")
 
@@ -123,13 +144,15 @@ class Guest:
                 if text.startswith("@@vm request "):
                     try:
                         self.request(text.split()[2:])
-                    except (QmpError, KeyError, IndexError) as error:
+                    except (QmpError, OSError, KeyError, IndexError) as error:
                         self.note(f"request failed: {text}: {error}")
                 elif text == "@@vm done":
                     done = True
 
     def close(self):
         self.qmp.close()
+        if self.process.poll() is not None and self.process.returncode != 0:
+            self.note(f"QEMU ended by itself, exit status {self.process.returncode}")
         stop(self.process)
         self.console.close()
 
@@ -150,7 +173,7 @@ def main():
     lines = machines.LINES[args.arch]
     with open(os.path.join(args.results, "lines"), "w") as f:
         f.writelines(f"{line.guest_device} {line.name}\n" for line in lines)
-    buses, guest, end = [], None, "not started"
+    buses, guest, end = {}, None, "not started"
     started = time.monotonic()
     try:
         with tempfile.TemporaryDirectory(prefix="servo-vm-") as private:
@@ -159,16 +182,17 @@ def main():
                 process, device = start_bus(args.sim, line,
                                             machines.rate_survey_servos(plan, line.guest_device),
                                             args.results)
-                buses.append(process)
+                buses[line.name] = process
                 devices[line.name] = device
-            guest = Guest(args, lines, devices, os.path.join(private, "qmp"))
+            guest = Guest(args, lines, devices, buses, os.path.join(private, "qmp"))
             end = guest.run(args.bound)
     except (OSError, RuntimeError, QmpError) as error:
         end = f"could not run: {type(error).__name__}: {error}"
     finally:
         if guest is not None:
             guest.close()
-        for process in buses:
+        for process in buses.values():
+            process.send_signal(signal.SIGCONT)
             stop(process)
     seconds = time.monotonic() - started
     console.split(args.results, end, seconds)

@@ -11,7 +11,9 @@
 
 #include "kovent.h"
 
-static double seconds(struct timeval t) { return (double)t.tv_sec + (double)t.tv_usec / 1e6; }
+static double seconds(struct timeval t) {
+  return (double)t.tv_sec + (double)t.tv_usec / 1e6;
+}
 
 int main(int argc, char** argv) {
   if (argc != 4) {
@@ -38,10 +40,11 @@ int main(int argc, char** argv) {
   getrusage(RUSAGE_SELF, &usage);
   const double wall =
       (double)(end.tv_sec - start.tv_sec) + (double)(end.tv_nsec - start.tv_nsec) / 1e9;
-  printf("%s at %s: %d reads, %d failed (last status 0x%04X); per read %.0f us wall, %.0f us CPU "
-         "(%.0f user, %.0f system)\n",
-         argv[1], argv[2], count, failed, status, wall / count * 1e6,
-         (seconds(usage.ru_utime) + seconds(usage.ru_stime)) / count * 1e6,
-         seconds(usage.ru_utime) / count * 1e6, seconds(usage.ru_stime) / count * 1e6);
+  printf(
+      "%s at %s: %d reads, %d failed (last status 0x%04X); per read %.0f us wall, %.0f us CPU "
+      "(%.0f user, %.0f system)\n",
+      argv[1], argv[2], count, failed, status, wall / count * 1e6,
+      (seconds(usage.ru_utime) + seconds(usage.ru_stime)) / count * 1e6,
+      seconds(usage.ru_utime) / count * 1e6, seconds(usage.ru_stime) / count * 1e6);
   return failed == 0 ? 0 : 1;
 }
