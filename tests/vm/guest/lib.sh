@@ -1,34 +1,24 @@
 # Helpers of the guest's checks, sourced by each.
 
-# wait_for_device PATH SECONDS: true once PATH exists, false at the bound.
-wait_for_device() {
-  tenths=$(($2 * 10))
-  while [ ! -e "$1" ]; do
+# wait_until SECONDS COMMAND...: true once COMMAND succeeds, tried every
+# tenth of a second; false at the bound.
+wait_until() {
+  tenths=$(($1 * 10))
+  shift
+  until "$@"; do
     [ "$tenths" -gt 0 ] || return 1
     tenths=$((tenths - 1))
     sleep 0.1
   done
 }
 
-# wait_for_output FILE SECONDS: true once FILE has a whole first line.
-wait_for_output() {
-  tenths=$(($2 * 10))
-  until head -n 1 "$1" 2> /dev/null | grep -q .; do
-    [ "$tenths" -gt 0 ] || return 1
-    tenths=$((tenths - 1))
-    sleep 0.1
-  done
-}
+# wait_for_device PATH SECONDS, wait_for_gone PATH SECONDS
+wait_for_device() { wait_until "$2" test -e "$1"; }
+wait_for_gone() { wait_until "$2" test ! -e "$1"; }
 
-# wait_for_gone PATH SECONDS
-wait_for_gone() {
-  tenths=$(($2 * 10))
-  while [ -e "$1" ]; do
-    [ "$tenths" -gt 0 ] || return 1
-    tenths=$((tenths - 1))
-    sleep 0.1
-  done
-}
+# wait_for_output FILE SECONDS: true once FILE has a first line.
+has_output() { head -n 1 "$1" 2> /dev/null | grep -q .; }
+wait_for_output() { wait_until "$2" has_output "$1"; }
 
 # The guest has no udev: the rig makes the /dev/serial/by-id links that
 # udev's rules would, from each USB adapter's sysfs strings.
