@@ -39,7 +39,7 @@ for package in "$@"; do
     [ "$(id -u)" -ne 0 ] || sandbox="-o APT::Sandbox::User=root"
     # shellcheck disable=SC2086
     (cd "$cache" && apt-get download -q $sandbox "$name:$arch" >/dev/null) || {
-      echo "fetch_debian: apt-get download $package failed" >&2
+      echo "fetch_debian: apt-get download $package failed (old package lists? apt-get update)" >&2
       exit 1
     }
   fi

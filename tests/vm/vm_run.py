@@ -88,8 +88,14 @@ class Guest:
                                                    qmp_socket, devices),
                              stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                              stderr=subprocess.STDOUT)
-        self.qmp = Qmp(qmp_socket)
         self.console = open(os.path.join(args.results, "console.log"), "wb")
+        try:
+            self.qmp = Qmp(qmp_socket)
+        except (OSError, QmpError):
+            stop(self.process)
+            self.console.write(self.process.stdout.read())
+            self.console.close()
+            raise
 
     def request(self, words):
         """A guest's "@@vm request unplug|plug LINE [DELAY_MS]"."""
