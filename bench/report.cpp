@@ -60,7 +60,7 @@ void print_costs(const std::vector<CostResult>& costs, Tally& tally) {
         " Below them,\n"
         "   what a user might pick instead, on the same responder: the same word read in\n"
         "   Python with pyserial, and the library through this project's Python package;\n"
-        "   CPU of the Python thread, in the same rounds.");
+        "   CPU of the Python process, in the same rounds.");
   }
   std::printf(")\n\n");
   std::printf("   %-22s %7s %10s %12s %13s   %s\n", "call", "tx/s", "CPU us/tx", "CPU / floor",

@@ -17,26 +17,18 @@
 // linked against, or one given in LD_PRELOAD, the constructor runs before
 // main, before the C library registers the loader's teardown: a handler
 // registered there would run after the destructor had freed every record.
-// So the constructor only arranges for the handler to be registered by the
-// first open, which a host makes from its own code, after start-up; until a
-// port is open there is nothing for the exit to release anyway.
-#include <cstdlib>
-
+// So the constructor only asks for the handler to be registered by the first
+// open, which a host makes from its own code, after start-up; until a port is
+// open there is nothing for the exit to release anyway. (Registered from the
+// library's own code, the handler is also the library's: dlclose() runs it
+// and drops it, so no exit runs it after the library has gone.)
 #include "registry.h"
 
 namespace {
 
-void on_exit_of_process() {
-  core::detach_at_exit();
-}
-
-void register_exit_handler() {
-  std::atexit(on_exit_of_process);
-}
-
 __attribute__((constructor)) void on_load() {
   core::attach();
-  core::at_first_open(register_exit_handler);
+  core::register_exit_handler_at_first_open();
 }
 __attribute__((destructor)) void on_unload() {
   core::detach();

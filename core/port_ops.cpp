@@ -68,7 +68,7 @@ ComPort* open_port(const char* name, std::int32_t baud_rate) {
     return nullptr;
   }
   LockGuard registry(registry_lock());
-  run_first_open_hook();
+  on_open();
 
   char key_buffer[kNameCapacity];
   const plat::TableName table = plat::table_name(name, key_buffer, sizeof key_buffer);

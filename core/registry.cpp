@@ -1,5 +1,7 @@
 #include "registry.h"
 
+#include <cstdlib>
+
 #include "lock_guard.h"
 #include "port_ops.h"
 
@@ -10,7 +12,11 @@ std::int64_t sysfreq;
 
 namespace {
 bool attached = false;
-void (*first_open_hook)() = nullptr;
+bool exit_handler_wanted = false;
+
+void on_exit_of_process() {
+  detach_at_exit();
+}
 }  // namespace
 
 void attach() {
@@ -42,15 +48,15 @@ void detach_at_exit() {
   attached = false;
 }
 
-void at_first_open(void (*hook)()) {
+void register_exit_handler_at_first_open() {
   LockGuard registry(registry_lock());
-  first_open_hook = hook;
+  exit_handler_wanted = true;
 }
 
-void run_first_open_hook() {
-  void (*const hook)() = first_open_hook;
-  first_open_hook = nullptr;
-  if (hook != nullptr) hook();
+void on_open() {
+  if (!exit_handler_wanted) return;
+  exit_handler_wanted = false;
+  std::atexit(on_exit_of_process);
 }
 
 }  // namespace core

@@ -33,12 +33,11 @@ void detach();
 // unload that follows does nothing. Does nothing unless attached.
 void detach_at_exit();
 
-// Runs `hook` once, inside the next open, on the thread that opens (the
-// library's load uses it to arrange its exit handling from within the host's
-// own run rather than from the loader). A later call replaces a hook that has
-// not run yet.
-void at_first_open(void (*hook)());
+// Asks the next open to register, once, an exit handler that runs
+// detach_at_exit. The library's load asks for it where it cannot register the
+// handler itself (lifetime_posix.cpp says why).
+void register_exit_handler_at_first_open();
 // Called by the open operation with the registry lock held.
-void run_first_open_hook();
+void on_open();
 
 }  // namespace core

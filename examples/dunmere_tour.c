@@ -89,10 +89,11 @@ int main(int argc, char** argv) {
 
   if (o.write && count > 0) {
     /* One packet for every servo found: each servo's ID and data byte, then
-     * the address and the servo count. The first ID becomes the packet's. */
+     * the address and the servo count. The first ID becomes the packet's.
+     * A part goes in while it and the two closing bytes still fit. */
     uint8_t payload[2 * 255 + 2];
     int length = 0;
-    for (i = 0; i < count && length + 4 <= 250; ++i) {
+    for (i = 0; i < count && length + 2 + 2 <= B3M_MAX_SYNC_LENGTH; ++i) {
       payload[length++] = found[i];
       payload[length++] = (uint8_t)(0x50 + found[i]);
     }

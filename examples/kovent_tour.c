@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
     payload[0] = kWriteAddress;
     payload[1] = 3;
     payload[2] = (uint8_t)count;
-    for (i = 0; i < count && length + 3 <= 180; ++i) {
+    for (i = 0; i < count && length + 3 <= RS_MAX_PAYLOAD_LENGTH; ++i) {
       payload[length++] = found[i];
       payload[length++] = (uint8_t)(0x40 + found[i]);
       payload[length++] = 0x00;

@@ -1,5 +1,7 @@
 // The layout of RS command and return packets, and the flag bytes and reply
-// sizes the memory transactions use.
+// sizes the memory transactions use. The tools' tools/packets/rs_packets.h
+// holds the same rules; the library keeps its own on purpose, so that a fault
+// in one cannot hide the same fault in the other from the tests.
 #pragma once
 
 #include <cstdint>
@@ -48,5 +50,13 @@ inline constexpr std::int32_t kReadBufferSize = 256;
 
 // The three leading payload bytes of a memory access.
 inline constexpr std::int32_t kAccessFields = 3;
+
+// The checksum of a packet's first `end` bytes: the XOR of all after the two
+// header bytes (ID, flag or flags, and the rest). It stands at offset `end`.
+inline std::uint8_t checksum(const std::uint8_t* packet, std::int32_t end) {
+  std::uint8_t sum = 0;
+  for (std::int32_t i = 2; i < end; ++i) sum ^= packet[i];
+  return sum;
+}
 
 }  // namespace kovent

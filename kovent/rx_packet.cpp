@@ -30,9 +30,7 @@ bool receive(core::DeadlineRead& read, std::uint8_t* buffer, std::int32_t size,
   if (!read.rest(buffer + kReturnHeaderSize, static_cast<std::uint32_t>(total - kReturnHeaderSize)))
     return false;
 
-  std::uint8_t checksum = 0;
-  for (std::int32_t i = kReturnIdOffset; i < total - 1; ++i) checksum ^= buffer[i];
-  if (checksum != buffer[total - 1]) return status.fail(core::kChecksumError);
+  if (checksum(buffer, total - 1) != buffer[total - 1]) return status.fail(core::kChecksumError);
   return true;
 }
 

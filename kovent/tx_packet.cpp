@@ -11,19 +11,6 @@
 #include "rs_packet.h"
 #include "status.h"
 
-namespace kovent {
-namespace {
-
-// XOR of ID, flag and every payload byte: everything after the header.
-std::uint8_t checksum_of(const std::uint8_t* packet, std::int32_t payload_length) {
-  std::uint8_t sum = 0;
-  for (std::int32_t i = 2; i < 4 + payload_length; ++i) sum ^= packet[i];
-  return sum;
-}
-
-}  // namespace
-}  // namespace kovent
-
 extern "C" bool KOVENT_CALL RS_TxPacket(ComPort* port, std::uint8_t id, std::uint8_t flag,
                                         const std::uint8_t* payload, std::int32_t length,
                                         std::uint16_t* status_word) {
@@ -44,7 +31,7 @@ extern "C" bool KOVENT_CALL RS_TxPacket(ComPort* port, std::uint8_t id, std::uin
   packet[2] = id;
   packet[3] = flag;
   std::copy_n(payload, length, packet + 4);
-  packet[4 + length] = kovent::checksum_of(packet, length);
+  packet[4 + length] = kovent::checksum(packet, 4 + length);
   const auto size = static_cast<std::uint32_t>(length + kovent::kCommandOverhead);
 
   // Input that came before this packet is dropped, and any read of it cut

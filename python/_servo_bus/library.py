@@ -169,10 +169,11 @@ class Library:
         clock.restype = c_double
         clock.argtypes = ()
         self.clock = clock
-        # Ports of this library by device name, so that a second open of the
-        # same name, which the library answers by closing the first, marks the
-        # first Port closed too (see Port.__init__).
-        self.open_ports: Dict[str, object] = {}
+        # The gates of this library's ports by device name, so that a second
+        # open of the same name, which the library answers by freeing the
+        # first record, closes the first Port first and waits until its calls
+        # are out (see Port.__init__).
+        self.open_ports: Dict[bytes, object] = {}
         # Re-entrant: a Port collected while the lock is held closes itself.
         self.open_ports_lock = threading.RLock()
 

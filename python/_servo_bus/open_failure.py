@@ -14,6 +14,7 @@ import re
 from typing import List, Optional, Tuple
 
 from .status import ServoError
+from .terminal_device import is_other_character_device
 
 PERMISSION_DENIED = "permission_denied"
 BUSY = "busy"
@@ -45,11 +46,17 @@ def _windows(system: Optional[str]) -> bool:
     return (platform.system() if system is None else system) == "Windows"
 
 
-def kind(error: int, *, system: Optional[str] = None) -> str:
+def kind(error: int, *, system: Optional[str] = None, device: Optional[str] = None) -> str:
     """A stable key for the kind of failure: "permission_denied", "busy",
-    "no_such_device", "not_a_serial_device", "rate_refused" or "other"."""
-    table = _WINDOWS_KINDS if _windows(system) else _LINUX_KINDS
-    return table.get(error, OTHER)
+    "no_such_device", "not_a_serial_device", "rate_refused" or "other". The
+    ``device`` tells a character device that is no terminal, whatever its
+    driver answered, from a terminal whose driver refused the rate."""
+    windows = _windows(system)
+    what = (_WINDOWS_KINDS if windows else _LINUX_KINDS).get(error, OTHER)
+    if (not windows and device and (what == RATE_REFUSED or (what == OTHER and error))
+            and is_other_character_device(device)):
+        return NOT_A_SERIAL_DEVICE
+    return what
 
 
 def _system_text(error: int, windows: bool) -> str:
@@ -178,7 +185,7 @@ def describe(device: str, baudrate: int, error: int, *, system: Optional[str] = 
         return "cannot open a port: no device name was given."
     name = device
     text = "cannot open %s: " % name
-    what = kind(error, system=system)
+    what = kind(error, system=system, device=name)
     if what == PERMISSION_DENIED:
         text += "permission denied" + ("" if windows else _permission_hint(name))
     elif what == BUSY:
@@ -228,7 +235,7 @@ class PortOpenError(ServoError, OSError):
         self.winerror = error if windows else None
         self.strerror = reason
         self.filename = device
-        self.kind = kind(error, system=system)
+        self.kind = kind(error, system=system, device=device)
         self.baudrate = baudrate
         self._message = message
 

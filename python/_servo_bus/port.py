@@ -7,12 +7,13 @@ import ctypes
 import os
 import platform
 import threading
-import weakref
 from ctypes import byref, c_int32, c_uint16, create_string_buffer
 from typing import Iterable, List, Mapping, Optional, Tuple, Union
 
+from .call_runner import CallRunner
 from .library import Library, LibraryKind, PathLike
 from .open_failure import PortOpenError
+from .port_gate import PortGate
 from .status import PortClosedError, ServoError, StatusFlag, failure
 
 BytesLike = Union[bytes, bytearray, memoryview, Iterable[int]]
@@ -25,6 +26,9 @@ DEFAULT_TIMEOUT_MS = 100
 _STORED_NAME_LENGTH = 30
 # No reply of either protocol is longer; a receive never needs more room.
 _LONGEST_REPLY = 1024
+
+# The address is one byte: no servo memory reaches past 255.
+_ADDRESS_END = 256
 
 _NOT_THE_SERVOS_ANSWER = StatusFlag.NullHandle | StatusFlag.PortError | StatusFlag.BroadcastRead
 
@@ -169,32 +173,37 @@ class Port:
     Threads: a Port may be used from several threads at once. Each
     transaction (a read, a write, a ping) is one unit on the line against the
     others, so every thread gets its own reply; raw ``send`` and ``receive``
-    are two separate calls, which another thread's transaction can come
-    between. Changing the rate while another thread's transaction runs can
-    drop that transaction's reply. ``close()`` refuses new calls at once and
-    waits for the calls already running on the port to end before it closes
-    it (at most their ``timeout_ms``). ``last_status`` is each thread's own.
+    are two separate calls, which another thread's transaction or a rate
+    change can come between (a rate change there can drop the reply). Calls
+    on the line go into the library one at a time; the others wait here.
+    ``close()`` refuses every call not yet inside the library at once and
+    waits for the one inside (at most its ``timeout_ms``). ``last_status`` is
+    each thread's own. A Port cannot be copied or pickled.
+
+    Ctrl-C: a call waiting for a reply raises ``KeyboardInterrupt`` at once,
+    whatever its ``timeout_ms``; what it would have returned is dropped.
+    The call still ends in the library, within its ``timeout_ms``, and the
+    port waits for that before it takes the next call.
     """
 
     _kind: LibraryKind  # set by each protocol's module
     # Each protocol's limits, set by its module: (lowest, highest) lengths.
     _read_lengths: Tuple[int, int]
     _write_lengths: Tuple[int, int]
+    # A write's address plus its length may be at most this.
+    _write_end = _ADDRESS_END
     _payload_lengths: Tuple[int, int]
     _shortest_reply: int
 
     def __init__(self, device: Union[str, bytes, "os.PathLike[str]"], baudrate: int, *,
                  timeout_ms: int = DEFAULT_TIMEOUT_MS,
                  library: Union[None, PathLike, Library] = None) -> None:
-        self._handle: Optional[int] = None
+        # The handle lives in the gate, which lets each call use it only
+        # while the port is open; the runner makes the calls.
+        self._gate: Optional[PortGate] = None
+        self._runner: Optional[CallRunner] = None
         self._key: Optional[bytes] = None
         self._local = threading.local()
-        # Guards the handle and counts the calls that are using it, so that
-        # a close waits for them: the library frees the port's record.
-        self._lock = threading.Lock()
-        self._state = threading.Condition(self._lock)
-        self._calls = 0
-        self._closed_why = ""
         self.timeout_ms = timeout_ms
         self._baudrate = _baudrate(baudrate)
         self.library = library if isinstance(library, Library) else self._kind.load(library)
@@ -211,46 +220,48 @@ class Port:
             # The library would close an open port of the same name before it
             # opens this one, under the feet of a thread still using it; the
             # earlier Port is closed here instead, after its calls end.
+            # The earlier port's gate, not the Port: a Port collected while
+            # a call it abandoned still runs must be waited for all the same.
             self._key = _port_key(self._name)
-            if self._key is not None:
-                earlier_ref = self.library.open_ports.pop(self._key, None)
-                earlier = earlier_ref() if earlier_ref is not None else None
-                if earlier is not None:
-                    earlier._close(" (another Port opened the same device, which closes this one)")
+            earlier = self.library.open_ports.get(self._key) if self._key is not None else None
+            if earlier is not None:
+                earlier.begin_close(" (another Port opened the same device, which closes this one)")
+                earlier.wait_until_freed()
             handle = self._functions["OpenPort"](self._name, self._baudrate)
             if not handle:
                 raise PortOpenError("%s_OpenPort" % prefix, self.device, self._baudrate,
                                     _open_error())
-            self._handle = handle
+            self._gate = PortGate(handle, self.device, self._functions["ClosePort"])
+            self._runner = CallRunner(self._gate, self.device)
             if self._key is not None:
-                self.library.open_ports[self._key] = weakref.ref(self)
+                self.library.open_ports[self._key] = self._gate
 
     # Lifetime
 
     @property
     def closed(self) -> bool:
         """Whether the port is closed."""
-        return self._handle is None
+        return self._gate is None or self._gate.closed
 
     def close(self) -> None:
-        """Closes the port; closing a closed port does nothing. Calls that
-        other threads are making on the port end first (new ones are refused
-        with ``PortClosedError`` at once)."""
-        self._close("")
-
-    def _close(self, why: str) -> None:
+        """Closes the port; closing a closed port does nothing. From the
+        moment it begins, calls not yet inside the library are refused with
+        ``PortClosedError``; the close waits for the one call inside, if
+        another thread is making one (at most its ``timeout_ms``). A call
+        that Ctrl-C interrupted is not waited for: the port is freed when it
+        ends in the library."""
+        gate, runner = self._gate, self._runner
+        if gate is None or runner is None:
+            return
+        gate.begin_close("")
+        runner.stop()
+        gate.wait_for_calls()
+        # A gate whose record an interrupted call still holds stays known,
+        # so that a new Port of the device waits for it.
         with self.library.open_ports_lock:
-            with self._state:
-                handle, self._handle = self._handle, None
-                if handle is None:
-                    return
-                self._closed_why = why
-                while self._calls:
-                    self._state.wait()
-            current = self.library.open_ports.get(self._key)
-            if current is not None and current() is self:
-                del self.library.open_ports[self._key]
-            self._functions["ClosePort"](handle)
+            if gate.freed and self._key is not None:
+                if self.library.open_ports.get(self._key) is gate:
+                    del self.library.open_ports[self._key]
 
     def __enter__(self) -> "Port":
         return self
@@ -260,29 +271,32 @@ class Port:
 
     def __del__(self) -> None:
         try:
-            if getattr(self, "_handle", None) is not None:
+            if getattr(self, "_gate", None) is not None:
                 self.close()
         except Exception:
             pass
+
+    def __reduce_ex__(self, protocol):
+        # A copy would share the handle, and its close would free the record
+        # under this Port (the library may then hand the address to another
+        # port); a pickle could only carry a dead number.
+        raise TypeError("a %s.Port cannot be copied or pickled: it is the one owner of an open "
+                        "port; open another Port on the device instead" % type(self).__module__)
 
     def __repr__(self) -> str:
         state = "closed" if self.closed else "open"
         return "<%s.Port %r at %d baud, %s>" % (type(self).__module__, self.device,
                                                 self._baudrate, state)
 
-    def _enter(self, operation: str) -> int:
-        """The handle, for one call that is counted until ``_leave``."""
-        with self._lock:
-            if self._handle is None:
-                raise PortClosedError(self.device, operation, self._closed_why)
-            self._calls += 1
-            return self._handle
-
-    def _leave(self) -> None:
-        with self._lock:
-            self._calls -= 1
-            if not self._calls and self._handle is None:
-                self._state.notify_all()  # a close is waiting
+    def _call(self, name: str, *args, line: bool = True):
+        """The library's ``name`` with the handle and ``args``. ``line``: it
+        takes the library's port locks, so one such call at a time goes in.
+        Raises PortClosedError on a closed port."""
+        operation = "%s_%s" % (self.library.prefix, name)
+        runner = self._runner
+        if runner is None:
+            raise PortClosedError(self.device, operation, "")
+        return runner.run(operation, line, self._functions[name], *args)
 
     # Settings
 
@@ -316,12 +330,8 @@ class Port:
         return getattr(self._local, "status", StatusFlag(0))
 
     def _run(self, name: str, *args) -> Tuple[bool, int]:
-        handle = self._enter("%s_%s" % (self.library.prefix, name))
         status = c_uint16(0)
-        try:
-            ok = self._functions[name](handle, *args, byref(status))
-        finally:
-            self._leave()
+        ok = self._call(name, *args, byref(status))
         self._local.status = StatusFlag(status.value)
         return bool(ok), status.value
 
@@ -339,19 +349,33 @@ class Port:
         return "%s %s" % ("an RS" if self._kind.prefix == "RS" else "a " + self._kind.prefix,
                           operation)
 
+    def _check_end(self, address: int, length: int, end: int, operation: str) -> None:
+        """Refuses a request whose bytes run past the last address it may
+        reach: the library would send it, and the servo would do part of a
+        write."""
+        if address + length > end:
+            raise ValueError("%s may not run past address %d (address plus length at most %d): "
+                             "%d byte%s from 0x%02X" % (self._what(operation), end - 1, end, length,
+                                                        "" if length == 1 else "s", address))
+
     def _check_write(self, address: int, length: int) -> None:
         low, high = self._write_lengths
         _length(length, low, high, self._what("write"))
+        self._check_end(address, length, self._write_end, "write")
+
+    def _check_read(self, address: int, length: int) -> None:
+        low, high = self._read_lengths
+        _length(length, low, high, self._what("read"))
+        self._check_end(address, length, _ADDRESS_END, "read")
 
     # Memory
 
     def read(self, id: int, address: int, length: int, *, timeout_ms: Optional[int] = None) -> bytes:
         """Reads ``length`` bytes of servo ``id``'s memory from ``address``
         and returns them in the order the servo keeps them. Lengths: RS 1 to
-        180, B3M 0 to 247."""
+        180, B3M 0 to 247, none past address 255."""
         _byte(id, "id"), _byte(address, "address")
-        low, high = self._read_lengths
-        _length(length, low, high, self._what("read"))
+        self._check_read(address, length)
         buffer = create_string_buffer(max(length, 1))
         self._must("ReadBlockData", "id=%d, address=0x%02X, length=%d" % (id, address, length),
                    id, address, buffer, length, self._timeout(timeout_ms))
@@ -363,6 +387,7 @@ class Port:
         or with ``signed=True`` -32768 to 32767 (two's complement, as servos
         keep positions and speeds)."""
         _byte(id, "id"), _byte(address, "address")
+        self._check_read(address, 2)
         buffer = create_string_buffer(2)
         self._must("ReadWordData", "id=%d, address=0x%02X" % (id, address),
                    id, address, buffer, self._timeout(timeout_ms))
@@ -380,8 +405,8 @@ class Port:
               timeout_ms: Optional[int] = None) -> None:
         """Writes ``data`` (bytes, not str) to servo ``id``'s memory at
         ``address`` and waits for the servo's answer. ID 255 writes every
-        servo and waits for no answer. Lengths: RS 1 to 177; B3M 0 or more,
-        up to address 247."""
+        servo and waits for no answer. Lengths: RS 1 to 177, none past
+        address 255; B3M 0 or more, up to address 247."""
         _byte(id, "id"), _byte(address, "address")
         data = _data(data)
         self._check_write(address, len(data))
@@ -460,12 +485,9 @@ class Port:
         keeps it."""
         _baudrate(baudrate)
         operation = "%s_ChangeBaudrate" % self.library.prefix
-        handle = self._enter(operation)
-        try:
-            ok = self._functions["ChangeBaudrate"](handle, baudrate)
-            self._baudrate = baudrate
-        finally:
-            self._leave()
+        ok = self._call("ChangeBaudrate", baudrate)
+        # Kept whatever the answer, as the library keeps it.
+        self._baudrate = baudrate
         if not ok:
             raise ServoError(operation, 0, "%s: the port refused %d baud" % (operation, baudrate))
 
@@ -473,12 +495,7 @@ class Port:
         """Whether the device still answers a settings query: False once it
         is unplugged, and for a closed port (the one method that does not
         raise on a closed port: it is the question)."""
-        with self._state:
-            if self._handle is None:
-                return False
-            self._calls += 1
-            handle = self._handle
         try:
-            return bool(self._functions["Active"](handle))
-        finally:
-            self._leave()
+            return bool(self._call("Active", line=False))
+        except PortClosedError:
+            return False

@@ -39,6 +39,17 @@ __version__ = "1.0.0"
 
 ENV_VAR = "DUNMERE_LIBRARY"
 
+# dunmere.h's B3M_MAX_READ_LENGTH, B3M_MAX_WRITE_END and B3M_MAX_SYNC_LENGTH,
+# and the 0 to 250 bytes it gives B3M_TxPacket, copied on purpose: the
+# package loads a built library and has no header to read.
+# python/tests/test_limits.py holds them to the header.
+_MAX_READ_LENGTH = 247
+_MAX_WRITE_END = 247
+_MAX_SYNC_LENGTH = 251
+_MAX_PAYLOAD_LENGTH = 250
+# A multi-servo write's payload ends with the address and the servo count.
+_SYNC_TAIL = 2
+
 _KIND = LibraryKind(
     stem="dunmere", prefix="B3M",
     names=("OpenPort", "ClosePort", "ChangeBaudrate", "Active", "TxPacket", "RxPacket",
@@ -57,22 +68,25 @@ def load_library(path: Optional[PathLike] = None) -> Library:
 class Port(_Port):
     __doc__ = """A serial line of B3M servos (the library's ``B3M_*`` calls).
 
-    Lengths: ``read`` 0 to 247 bytes; ``write`` 0 or more, up to address 247
-    (address plus length at most 247); ``send`` payloads 0 to 250;
-    ``sync_write`` 250 bytes of packet payload in all.
+    Lengths: ``read`` 0 to %d bytes; ``write`` 0 or more, up to address %d
+    (address plus length at most %d); ``send`` payloads 0 to %d;
+    ``sync_write`` %d bytes of packet payload in all.
 
-    """ + (_Port.__doc__ or "\n\n").split("\n", 2)[2].lstrip()  # None under -OO
+    """ % (_MAX_READ_LENGTH, _MAX_WRITE_END, _MAX_WRITE_END, _MAX_PAYLOAD_LENGTH,
+           _MAX_PAYLOAD_LENGTH) + (_Port.__doc__ or "\n\n").split("\n", 2)[2].lstrip()  # None under -OO
 
     _kind = _KIND
-    _read_lengths = (0, 247)
-    _write_lengths = (0, 247)
-    _payload_lengths = (0, 250)
+    _read_lengths = (0, _MAX_READ_LENGTH)
+    _write_lengths = (0, _MAX_WRITE_END)
+    _write_end = _MAX_WRITE_END
+    _payload_lengths = (0, _MAX_PAYLOAD_LENGTH)
     _shortest_reply = 5
 
     def _check_write(self, address: int, length: int) -> None:
-        if address + length > 247:
+        if address + length > _MAX_WRITE_END:
             raise ValueError("a B3M write at address 0x%02X takes 0 to %d bytes (up to address "
-                             "247), not %d" % (address, max(247 - address, 0), length))
+                             "%d), not %d" % (address, max(_MAX_WRITE_END - address, 0),
+                                              _MAX_WRITE_END, length))
 
     def send(self, id: int, command: int, payload: BytesLike) -> None:
         """Sends one command packet with this command byte and payload (0 to
@@ -98,15 +112,17 @@ class Port(_Port):
         if len(items) > 0xFF:
             raise ValueError("one packet writes at most 255 servos")
         (first, first_data), rest = items[0], items[1:]
+        self._check_write(address, len(first_data))
         payload = bytearray([first]) + first_data
         for servo, data in rest:
             payload.append(servo)
             payload += data
         payload += bytes([address, len(items)])
-        if len(payload) > 251:
-            raise ValueError("a B3M multi-servo write holds at most 249 bytes of IDs and data "
+        if len(payload) > _MAX_SYNC_LENGTH:
+            raise ValueError("a B3M multi-servo write holds at most %d bytes of IDs and data "
                              "(each servo: its ID and its data), not %d: %d servos of %d bytes"
-                             % (len(payload) - 2, len(items), len(first_data)))
+                             % (_MAX_SYNC_LENGTH - _SYNC_TAIL, len(payload) - _SYNC_TAIL,
+                                len(items), len(first_data)))
         self._write_sync(bytes(payload), "address=0x%02X, servos %s"
                          % (address, ", ".join(str(servo) for servo, _ in items)))
 
@@ -115,9 +131,5 @@ class Port(_Port):
         baud rate, ten bits a byte; 0 after a refused rate. Raises
         ``PortClosedError`` on a closed port."""
         count = integer_arg(count, 0, 0xFFFFFFFF, "count")
-        handle = self._enter("B3M_CalcTimeout")
-        try:
-            return int(self._functions["CalcTimeout"](handle, count))
-        finally:
-            self._leave()
+        return int(self._call("CalcTimeout", count, line=False))
 

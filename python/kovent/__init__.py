@@ -39,6 +39,15 @@ __version__ = "1.0.0"
 
 ENV_VAR = "KOVENT_LIBRARY"
 
+# kovent.h's RS_MAX_READ_LENGTH, RS_MAX_WRITE_LENGTH and RS_MAX_PAYLOAD_LENGTH,
+# copied on purpose: the package loads a built library and has no header to
+# read. python/tests/test_limits.py holds them to the header.
+_MAX_READ_LENGTH = 180
+_MAX_WRITE_LENGTH = 177
+_MAX_PAYLOAD_LENGTH = 180
+# A packet's payload begins with the address, length and count bytes.
+_ACCESS_FIELDS = 3
+
 _KIND = LibraryKind(
     stem="kovent", prefix="RS",
     names=("OpenPort", "ClosePort", "ChangeBaudrate", "Active", "TxPacket", "RxPacket",
@@ -57,16 +66,17 @@ def load_library(path: Optional[PathLike] = None) -> Library:
 class Port(_Port):
     __doc__ = """A serial line of RS servos (the library's ``RS_*`` calls).
 
-    Lengths: ``read`` 1 to 180 bytes, ``write`` 1 to 177 (what one packet
-    holds), ``send`` payloads 3 to 180, ``sync_write`` 180 bytes of packet
+    Lengths: ``read`` 1 to %d bytes, ``write`` 1 to %d (what one packet
+    holds), ``send`` payloads %d to %d, ``sync_write`` %d bytes of packet
     payload in all.
 
-    """ + (_Port.__doc__ or "\n\n").split("\n", 2)[2].lstrip()  # None under -OO
+    """ % (_MAX_READ_LENGTH, _MAX_WRITE_LENGTH, _ACCESS_FIELDS, _MAX_PAYLOAD_LENGTH,
+           _MAX_PAYLOAD_LENGTH) + (_Port.__doc__ or "\n\n").split("\n", 2)[2].lstrip()  # None under -OO
 
     _kind = _KIND
-    _read_lengths = (1, 180)
-    _write_lengths = (1, 177)
-    _payload_lengths = (3, 180)
+    _read_lengths = (1, _MAX_READ_LENGTH)
+    _write_lengths = (1, _MAX_WRITE_LENGTH)
+    _payload_lengths = (_ACCESS_FIELDS, _MAX_PAYLOAD_LENGTH)
     _shortest_reply = 6
 
     def send(self, id: int, flag: int, payload: BytesLike) -> None:
@@ -83,10 +93,12 @@ class Port(_Port):
         length = len(items[0][1])
         if length + 1 > 0xFF:
             raise ValueError("one servo's part cannot pass 254 data bytes, not %d" % length)
-        if 3 + len(items) * (length + 1) > 180:
-            raise ValueError("an RS multi-servo write holds at most 177 bytes of IDs and data "
+        if _ACCESS_FIELDS + len(items) * (length + 1) > _MAX_PAYLOAD_LENGTH:
+            raise ValueError("an RS multi-servo write holds at most %d bytes of IDs and data "
                              "(each servo: its ID and its data), not %d: %d servos of %d bytes"
-                             % (len(items) * (length + 1), len(items), length))
+                             % (_MAX_PAYLOAD_LENGTH - _ACCESS_FIELDS, len(items) * (length + 1),
+                                len(items), length))
+        self._check_write(address, length)
         payload = bytearray([address, length + 1, len(items)])
         for servo, data in items:
             payload.append(servo)

@@ -1,15 +1,17 @@
-"""Who may use the workbench: the checks every request passes before it is
-served.
+"""Who may use the workbench: the checks every request passes, on its
+headers alone, before it is served.
 
 A workbench can move motors, so it guards itself as a notebook server does.
 It listens on loopback unless told otherwise. It always has a random token,
-printed in the address to open; a request that opens a port, writes to a
-servo or starts a job is a POST that carries it in the X-Workbench-Token
-header, which a page of another site cannot set. Listening on another
-address, every request needs it (header, ``?token=`` or the cookie the page
-gets with it). A request that a browser marks as coming from another origin
-is refused, and on loopback so is a Host that is not a loopback name, which
-is what a page reaching it through a rebound DNS name sends.
+printed in the address to open. Every API call, a read as much as a write,
+carries it in the X-Workbench-Token header, which a page of another origin
+cannot set: a page on another port of this machine is another origin, but
+the same site, so the cookie is no proof there. The page's own files need
+no token on loopback; listening on another address they need it too
+(header, ``?token=`` or the cookie the page gets with it). A request that a
+browser marks as coming from another origin is refused, and on loopback so
+is a Host that is not a loopback name, which is what a page reaching it
+through a rebound DNS name sends.
 """
 
 from __future__ import annotations
@@ -24,6 +26,10 @@ from urllib.parse import urlsplit
 TOKEN_HEADER = "X-Workbench-Token"
 COOKIE = "servo_workbench_token"
 LOOPBACK_NAMES = ("localhost", "127.0.0.1", "::1")
+# What a browser says of a request's origin that proves it is the page's
+# own: the same origin, or the user's own doing (an address typed, a
+# bookmark). "same-site" is a page on another port of this machine.
+OWN_ORIGIN = ("same-origin", "none")
 
 
 def is_loopback(host: str) -> bool:
@@ -67,7 +73,8 @@ class Access:
             return None
         return morsel.value if morsel is not None else None
 
-    def check(self, method: str, headers: Mapping[str, str], query_token: Optional[str]) -> bool:
+    def check(self, path: str, headers: Mapping[str, str],
+              query_token: Optional[str]) -> bool:
         """Raises Refused, or returns whether the request proved the token
         (so that the answer may set the cookie)."""
         host = headers.get("Host") or ""
@@ -81,16 +88,22 @@ class Access:
                 raise Refused(403, "refused: a request from another origin (%s)" % origin)
         elif origin == "null":
             raise Refused(403, "refused: a request from an opaque origin")
-        if headers.get("Sec-Fetch-Site") == "cross-site":
-            raise Refused(403, "refused: a cross-site request")
+        site = headers.get("Sec-Fetch-Site")
+        site = site.strip().lower() if site is not None else None
         header_token = headers.get(TOKEN_HEADER)
-        if method == "POST":
-            # Only the header counts here: a form or a link of another site
-            # can carry a query or ride on the cookie, never a header.
+        if path.startswith("/api/"):
+            if site is not None and site not in OWN_ORIGIN:
+                raise Refused(403, "refused: a request from another origin (Sec-Fetch-Site: %s)"
+                                   % site)
+            # Only the header counts here: a form or a link of another
+            # origin can carry a query or ride on the cookie, never a header.
             if not self._matches(header_token):
                 raise Refused(401, "refused: this request needs the workbench's token in the "
-                                   "%s header" % TOKEN_HEADER)
+                                   "%s header (open the address the workbench printed)"
+                                   % TOKEN_HEADER)
             return True
+        if site == "cross-site":
+            raise Refused(403, "refused: a cross-site request")
         proved = (self._matches(header_token) or self._matches(query_token)
                   or self._matches(self.cookie_token(headers)))
         if not self.loopback and not proved:

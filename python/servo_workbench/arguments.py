@@ -4,12 +4,22 @@ server answers with 400 and these words."""
 
 from __future__ import annotations
 
+import re
 from typing import Any, List, Mapping
 
 PROTOCOLS = ("rs", "b3m")
 LOWEST_RATE = 1200
 HIGHEST_RATE = 4_000_000
 MEMORY_SIZE = 256
+# One past the last address a write may touch, by protocol: a B3M write
+# packet cannot reach beyond 247.
+WRITE_END = {"rs": MEMORY_SIZE, "b3m": 247}
+
+# What a number written as text may look like: ASCII digits, or 0x and hex
+# digits, with a minus for a signed value. Python's own int() would also
+# take "1_0", " 1 ", "+1" and digits of other scripts.
+_WHOLE = re.compile(r"-?(?:0[xX][0-9a-fA-F]{1,16}|[0-9]{1,20})")
+_DECIMAL = re.compile(r"-?[0-9]{1,20}(?:\.[0-9]{1,20})?")
 
 
 class BadRequest(ValueError):
@@ -29,10 +39,9 @@ def integer(body: Mapping[str, Any], name: str, low: int, high: int, default: An
         return default
     value = _present(body, name)
     if isinstance(value, str):
-        try:
-            value = int(value, 0)
-        except ValueError:
-            raise BadRequest("%s must be a number, not %r" % (name, value)) from None
+        if not _WHOLE.fullmatch(value):
+            raise BadRequest("%s must be a number, not %r" % (name, value))
+        value = int(value, 16 if value.lstrip("-")[:2] in ("0x", "0X") else 10)
     if isinstance(value, bool) or not isinstance(value, int):
         raise BadRequest("%s must be a whole number, not %r" % (name, value))
     if not low <= value <= high:
@@ -43,10 +52,9 @@ def integer(body: Mapping[str, Any], name: str, low: int, high: int, default: An
 def number(body: Mapping[str, Any], name: str, low: float, high: float) -> float:
     value = _present(body, name)
     if isinstance(value, str):
-        try:
-            value = float(value)
-        except ValueError:
-            raise BadRequest("%s must be a number, not %r" % (name, value)) from None
+        if not _DECIMAL.fullmatch(value):
+            raise BadRequest("%s must be a number, not %r" % (name, value))
+        value = float(value)
     if isinstance(value, bool) or not isinstance(value, (int, float)) or value != value:
         raise BadRequest("%s must be a number, not %r" % (name, value))
     if not low <= value <= high:
@@ -71,6 +79,20 @@ def servo_id(body: Mapping[str, Any], name: str = "id") -> int:
 
 def address(body: Mapping[str, Any], name: str = "address") -> int:
     return integer(body, name, 0, MEMORY_SIZE - 1)
+
+
+def write_span(address: int, length: int, protocol: str) -> None:
+    """Refuses a write that would run past the last address the protocol's
+    servo takes, before anything is sent: a servo given such a packet keeps
+    the bytes that fit and drops the rest, which is half a write."""
+    end = WRITE_END.get(protocol, MEMORY_SIZE)
+    if address + length <= end:
+        return
+    if length > end:
+        raise BadRequest("a %d-byte write does not fit: at most %d bytes, from 0x00 to 0x%02X"
+                         % (length, end, end - 1))
+    raise BadRequest("a %d-byte write may start at 0x00 to 0x%02X (its last byte at 0x%02X at "
+                     "most), not at 0x%02X" % (length, end - length, end - 1, address))
 
 
 def rate(body: Mapping[str, Any], name: str = "rate", default: Any = None) -> int:

@@ -16,6 +16,7 @@ import dunmere
 import kovent
 from _servo_bus.status import StatusFlag
 
+from . import arguments
 from .call_log import CallLog
 
 MODULES = {"rs": kovent, "b3m": dunmere}
@@ -73,6 +74,7 @@ class Bus:
                 return {"open": False}
             return {"open": True, "device": self.device, "protocol": self.protocol,
                     "rate": self.rate, "lost": self.lost or not self._port.active(),
+                    "last_writable_address": arguments.WRITE_END[self.protocol] - 1,
                     "read_lengths": list(self._port._read_lengths),
                     "write_lengths": list(self._port._write_lengths)}
 

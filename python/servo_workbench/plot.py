@@ -2,7 +2,8 @@
 address, width, signed) read one after the other at the asked rate, on a
 thread of its own, into a bounded buffer the page fetches from.
 
-Only reads: a plot never writes. A tick that comes while the line is busy
+Only reads: a plot never writes. It stops, and says why, when the port is
+closed or has gone. A tick that comes while the line is busy
 (a scan, a long read from another tab) waits its turn; the times kept are
 when each sample was read, so a late tick shows as a wider gap, not as a
 wrong time.
@@ -20,6 +21,10 @@ from _servo_bus.status import ServoError
 from .bus import Bus, NotOpen
 
 LONGEST = 20000  # samples kept: 100 seconds at 200 per second
+
+
+class PortGone(Exception):
+    """The port went away under the plot: sampling it further tells nothing."""
 
 
 class Series:
@@ -65,8 +70,11 @@ class Plot:
     def _sample(self, series: Series) -> Optional[int]:
         try:
             data = self.bus.read(series.id, series.address, series.width, source="plot")
-        except ServoError:
+        except ServoError as error:
             self.failures += 1
+            if self.bus.state().get("lost"):
+                raise PortGone("the plot stopped: %s has gone (%s); reconnect it and open it "
+                               "again" % (self.bus.device, error)) from None
             return None
         return int.from_bytes(data, "little", signed=series.signed)
 
@@ -91,8 +99,9 @@ class Plot:
                     tick = int((now - origin) / period) + 1
                     due = origin + tick * period
                 self._stop.wait(due - now if due > now else 0)
-        except NotOpen as error:
+        except (NotOpen, PortGone) as error:
             self.error = str(error)
+            self._stop.set()
 
     def report(self, since: int) -> Dict[str, Any]:
         with self._lock:

@@ -1,6 +1,7 @@
 """The HTTP server: the page's files and the JSON API it uses, on Python's
-own ThreadingHTTPServer. Every answer of the API is JSON; a refused or bad
-request gets a 4xx with an ``error`` in words, never a stack trace.
+own http.server with a thread per connection (listener.py bounds them, and
+connection_io.py times them). Every answer of the API is JSON; a refused or
+bad request gets a 4xx with an ``error`` in words, never a stack trace.
 
     GET  /api/state              the open port, the scan, the plot
     GET  /api/ports              the machine's serial ports
@@ -20,10 +21,11 @@ request gets a 4xx with an ``error`` in words, never a stack trace.
 
 from __future__ import annotations
 
+import io
 import json
 import sys
 import threading
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from http.server import BaseHTTPRequestHandler
 from typing import Any, Callable, Dict, Optional, Tuple
 from urllib.parse import parse_qs, urlsplit
 
@@ -32,26 +34,21 @@ from _servo_bus.status import PortClosedError, ServoError, ServoTimeout
 
 from . import __version__, arguments, static_files
 from .access import Access, Refused
+from .answer import Answer
 from .arguments import BadRequest
 from .bus import Bus, NotOpen
 from .call_log import CallLog
+from .connection_io import (WRITE_SECONDS, ClientGone, DeadlineReader, RequestTimeout, TimedWriter,
+                            short_answer)
+from .listener import BoundedServer
 from .plot import Plot, Series
+from .request_body import read_json
 from .scan import Scan
 
-LONGEST_BODY = 64 * 1024
 COMMON_RATES = [9600, 19200, 38400, 57600, 115200, 230400, 460800, 625000, 1000000, 1250000,
                 1500000, 2000000, 3000000]
 # Which HTTP status a port that did not open gets, by the package's kind.
 OPEN_FAILURE_STATUS = {"no_such_device": 404, "busy": 409, "permission_denied": 403}
-
-
-class Answer(Exception):
-    """An answer other than 200, with its JSON body."""
-
-    def __init__(self, status: int, body: Dict[str, Any]) -> None:
-        super().__init__(body.get("error", ""))
-        self.status = status
-        self.body = body
 
 
 class Workbench:
@@ -167,7 +164,7 @@ class Workbench:
         id = arguments.servo_id(body)
         address = arguments.address(body)
         if "bytes" in body:
-            data = arguments.byte_list(body, "bytes", arguments.MEMORY_SIZE - address)
+            data = arguments.byte_list(body, "bytes", arguments.MEMORY_SIZE)
         else:
             width = arguments.integer(body, "width", 1, 2)
             signed = arguments.flag(body, "signed")
@@ -175,6 +172,7 @@ class Workbench:
                          else (0, (1 << (8 * width)) - 1))
             value = arguments.integer(body, "value", low, high)
             data = value.to_bytes(width, "little", signed=signed)
+        arguments.write_span(address, len(data), self.bus.protocol)
         self.bus.write(id, address, data)
         return {"id": id, "address": address, "bytes": list(data)}
 
@@ -238,6 +236,38 @@ class Handler(BaseHTTPRequestHandler):
     workbench: Workbench
     access: Access
 
+    def setup(self) -> None:
+        # The socket's own files, but with the time limits of connection_io.
+        self.connection = self.request
+        self.connection.settimeout(WRITE_SECONDS)
+        self.reader = DeadlineReader(self.connection)
+        self.rfile = io.BufferedReader(self.reader)
+        self.wfile = TimedWriter(self.connection)
+
+    def handle(self) -> None:
+        try:
+            self.close_connection = True
+            self.handle_one_request()
+            while not self.close_connection:
+                self.reader.next_request()
+                self.handle_one_request()
+        except RequestTimeout as timeout:
+            # A connection left idle just ends; a request cut short by the
+            # deadline is told so, in case its client still listens.
+            if timeout.started:
+                self._note("%s: closed" % timeout)
+                try:
+                    self.wfile.write(short_answer(408, "Request Timeout", str(timeout)))
+                except ClientGone:
+                    pass
+        except ClientGone as gone:
+            self._note("went away (%s)" % gone)
+
+    def _note(self, what: str) -> None:
+        host, port = self.client_address[:2]
+        print(("servo-workbench: [%s]:%d %s" if ":" in host else "servo-workbench: %s:%d %s")
+              % (host, port, what), file=sys.stderr)
+
     def log_message(self, format: str, *args: Any) -> None:
         if getattr(self.server, "verbose", False):
             super().log_message(format, *args)
@@ -255,6 +285,8 @@ class Handler(BaseHTTPRequestHandler):
                          " frame-ancestors 'none'")
         for name, value in extra:
             self.send_header(name, value)
+        if self.close_connection:
+            self.send_header("Connection", "close")
         self.end_headers()
         if self.command != "HEAD":
             self.wfile.write(body)
@@ -285,46 +317,40 @@ class Handler(BaseHTTPRequestHandler):
         # What http.server itself refuses (a malformed request line, an
         # unknown method) is answered in JSON too.
         self.close_connection = True
-        try:
-            self._json(code, {"error": message or self.responses.get(code, ("error",))[0]})
-        except OSError:
-            pass
-
-    def _body(self) -> Dict[str, Any]:
-        length = self.headers.get("Content-Length")
-        try:
-            size = int(length) if length is not None else 0
-        except ValueError:
-            raise BadRequest("Content-Length is not a number") from None
-        if size < 0 or size > LONGEST_BODY:
-            raise Answer(413, {"error": "a request body may hold at most %d bytes" % LONGEST_BODY})
-        raw = self.rfile.read(size) if size else b"{}"
-        try:
-            body = json.loads(raw.decode("utf-8"))
-        except (UnicodeDecodeError, ValueError):
-            raise BadRequest("the body is not JSON") from None
-        if not isinstance(body, dict):
-            raise BadRequest("the body must be a JSON object")
-        return body
+        self._json(code, {"error": message or self.responses.get(code, ("error",))[0]})
 
     def _serve(self, method: str) -> None:
         try:
             parts = urlsplit(self.path)
             query = {key: values[-1] for key, values in parse_qs(parts.query).items()}
-            # The body is read before anything can refuse, so that a refused
-            # request leaves the connection clean for the next one.
-            body = self._body() if method == "POST" else {}
-            proved = self.access.check(method, self.headers, query.get("token"))
             path = parts.path
+            # Who asks is settled on the headers alone, before a byte of the
+            # body is read: a refused request then ends its connection.
+            try:
+                proved = self.access.check(path, self.headers, query.get("token"))
+            except Refused:
+                self.close_connection = True
+                raise
+            if method == "POST":
+                body = read_json(self.headers, self.rfile)
+            else:
+                body = {}
+                if self.headers.get("Content-Length", "0").strip() not in ("", "0") or \
+                        self.headers.get("Transfer-Encoding") is not None:
+                    # A body no call reads: the connection ends after the answer.
+                    self.close_connection = True
             if path.startswith("/api/"):
                 self._api(method, path, query, body)
             elif method != "GET":
                 raise Answer(405, {"error": "only GET for the page's files"})
             else:
                 self._static(path, proved)
+        except (ClientGone, RequestTimeout):
+            raise
         except Refused as refusal:
             self._json(refusal.status, {"error": str(refusal)})
         except Answer as answer:
+            self.close_connection = self.close_connection or answer.close
             self._json(answer.status, answer.body)
         except BadRequest as error:
             self._json(400, {"error": str(error)})
@@ -369,9 +395,7 @@ class Handler(BaseHTTPRequestHandler):
         self._send(200, content, found[1], extra)
 
 
-class Server(ThreadingHTTPServer):
-    daemon_threads = True
-
+class Server(BoundedServer):
     def __init__(self, host: str, port: int, token: Optional[str] = None,
                  verbose: bool = False) -> None:
         import socket

@@ -2,6 +2,8 @@
 range are a ValueError naming the range, str where bytes are needed a
 TypeError saying so, budgets of 0 or less refused; signed words."""
 
+import re
+
 import pytest
 
 
@@ -31,6 +33,45 @@ def test_lengths_at_the_edge_pass_and_past_it_are_refused_naming_the_range(
         with pytest.raises(ValueError, match=r"\b%d to %d bytes" % (low, high)):
             call(port, length)
     assert port.last_status == 0  # the last call that went out was clean
+
+
+# (protocol, call, what the refusal says): refused before anything is sent,
+# naming the range; the write's first byte never lands.
+PAST_255 = "may not run past address 255 (address plus length at most 256)"
+PAST_THE_END = [
+    ("rs", "write", lambda port: port.write(1, 255, b"\xaa\xbb"), PAST_255 + ": 2 bytes from 0xFF"),
+    ("rs", "write_word", lambda port: port.write_word(1, 255, 0xBBAA), PAST_255),
+    ("rs", "sync_write", lambda port: port.sync_write(250, {1: bytes(7), 2: bytes(7)}), PAST_255),
+    ("rs", "read", lambda port: port.read(1, 200, 100), PAST_255 + ": 100 bytes from 0xC8"),
+    ("rs", "read_word", lambda port: port.read_word(1, 255), PAST_255),
+    ("b3m", "read", lambda port: port.read(1, 250, 7), PAST_255),
+    ("b3m", "read_word", lambda port: port.read_word(1, 255), PAST_255),
+    ("b3m", "sync_write", lambda port: port.sync_write(240, {1: bytes(8), 2: bytes(8)}),
+     "takes 0 to 7 bytes (up to address 247), not 8"),
+]
+
+
+@pytest.mark.parametrize("protocol, call, message", [(p, c, m) for p, _, c, m in PAST_THE_END],
+                         ids=["%s %s" % (p, name) for p, name, _, _ in PAST_THE_END])
+def test_requests_past_the_last_address_are_refused_before_sending(open_bus, call, message):
+    port = open_bus("--id", "1", "--id", "2")
+    with pytest.raises(ValueError, match=re.escape(message)):
+        call(port)
+    assert port.read(1, 240, 16) == port.read(2, 240, 16) == bytes(16)
+    assert port.last_status == 0
+
+
+@pytest.mark.parametrize("protocol, calls", [
+    ("rs", [lambda port: port.write(1, 255, b"\x5a"), lambda port: port.read(1, 76, 180),
+            lambda port: port.read_word(1, 254)]),
+    ("b3m", [lambda port: port.write(1, 246, b"\x5a"), lambda port: port.read(1, 9, 247),
+             lambda port: port.read_byte(1, 255)]),
+], ids=["rs", "b3m"])
+def test_requests_that_end_at_the_last_address_go_through(open_bus, calls):
+    port = open_bus("--id", "1")
+    for call in calls:
+        call(port)
+        assert port.last_status == 0
 
 
 @pytest.mark.parametrize("protocol, call", [

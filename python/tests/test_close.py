@@ -25,7 +25,7 @@ def read_in_a_thread(port, events, results):
 
     thread = threading.Thread(target=read)
     thread.start()
-    wait_until(lambda: port._calls == 1, "the read began")
+    wait_until(lambda: port._gate.inside == 1, "the read began")
     return thread
 
 
@@ -55,3 +55,28 @@ def test_reopening_the_device_waits_for_the_earlier_ports_call(buses, module, pr
         reader.join(10)
         assert events == ["read ended", "reopened"] and results == [0x1234]
         assert first.closed and second.read_word(1, 0x2A, timeout_ms=5000) == 0x1234
+
+
+def test_close_refuses_the_waiting_calls_and_waits_only_for_the_one_inside(open_bus, module):
+    port = open_bus("--id", "1", "--fault", "1:silent")
+    budget_s, results = 0.3, []
+
+    def read():
+        try:
+            port.read(1, 0x2A, 2, timeout_ms=int(budget_s * 1000))
+        except Exception as error:  # noqa: BLE001 - the test looks at it
+            results.append(type(error).__name__)
+
+    readers = [threading.Thread(target=read) for _ in range(6)]
+    for reader in readers:
+        reader.start()
+    wait_until(lambda: port._gate.inside == 1, "a read began")
+    time.sleep(0.05)  # the others wait behind it
+    started = time.monotonic()
+    port.close()
+    took = time.monotonic() - started
+    for reader in readers:
+        reader.join(10)
+    # One budget at most, not one after another (it used to take six).
+    assert took < 2 * budget_s
+    assert sorted(results) == ["PortClosedError"] * 5 + ["ServoTimeout"]

@@ -9,7 +9,7 @@ import sys
 
 import pytest
 
-from _servo_bus import open_failure
+from _servo_bus import open_failure, terminal_device
 
 
 @pytest.mark.parametrize("error, kind", [
@@ -146,12 +146,31 @@ def test_a_missing_device_raises_an_oserror_with_its_errno(module, tmp_path):
                                  % (error.operation.split("_")[0], missing))
 
 
-def test_a_file_that_is_not_a_tty_is_not_a_serial_device(module, tmp_path):
-    plain = tmp_path / "plain-file"
-    plain.write_bytes(b"")
+# Each answers the library's first terminal request in its own way: a file
+# and /dev/null with ENOTTY, /dev/random with EINVAL, as a refused rate.
+@pytest.mark.parametrize("device, error", [
+    (None, errno.ENOTTY), ("/dev/null", errno.ENOTTY), ("/dev/random", errno.EINVAL),
+], ids=["plain file", "/dev/null", "/dev/random"])
+def test_what_is_not_a_tty_is_not_a_serial_device(module, tmp_path, device, error):
+    if device is None:
+        device = tmp_path / "plain-file"
+        device.write_bytes(b"")
+    elif not os.access("/proc/tty/drivers", os.R_OK):
+        pytest.skip("no /proc/tty/drivers here")
     with pytest.raises(module.PortOpenError) as caught:
-        module.Port(str(plain), 115200)
-    assert (caught.value.errno, caught.value.kind) == (errno.ENOTTY, "not_a_serial_device")
+        module.Port(str(device), 115200)
+    assert (caught.value.errno, caught.value.kind) == (error, "not_a_serial_device")
+    assert str(caught.value).endswith(
+        "baud: not a serial device: it takes no serial line settings.")
+
+
+def test_the_terminal_drivers_list_is_read_by_major_and_minor_range():
+    drivers = ("serial_8250          /dev/ttyS       4      64 serial\n"
+               "pty_slave            /dev/pts      136 0-1048575 pty:slave\n"
+               "unknown              /dev/tty        4 1-63 console\n")
+    for major, minor, listed in [(4, 64, True), (4, 65, False), (4, 1, True), (136, 9, True),
+                                 (1, 8, False)]:
+        assert terminal_device.listed(drivers, major, minor) == listed, (major, minor)
 
 
 def test_a_refused_rate_says_which(buses, module, protocol):

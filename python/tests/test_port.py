@@ -1,7 +1,9 @@
 """Port lifetime, raw packets, the line's rate and argument checks."""
 
+import copy
 import fcntl
 import os
+import pickle
 import struct
 
 import pytest
@@ -45,6 +47,21 @@ def test_a_closed_port_refuses_every_operation(open_bus, module, call):
     assert isinstance(caught.value, module.ServoError)
     assert caught.value.names == ("NullHandle",)
     assert not port.active()  # the question, not an operation: no error
+
+
+def test_a_port_is_never_copied_and_a_closed_one_never_reaches_another(buses, module,
+                                                                        protocol):
+    port = module.Port(buses.start(protocol, "--id", "1"), 115200)
+    for how in (copy.copy, copy.deepcopy, pickle.dumps):
+        with pytest.raises(TypeError, match="cannot be copied or pickled"):
+            how(port)
+    assert port.ping(1)
+    port.close()
+    # The library may give the next port the freed record's address.
+    with module.Port(buses.start(protocol, "--id", "7"), 115200) as other:
+        with pytest.raises(module.PortClosedError):
+            port.ping(7)
+        assert other.ping(7)
 
 
 def test_reopening_a_device_closes_the_earlier_port(buses, module, protocol):

@@ -323,10 +323,11 @@ def test_beyond_loopback_every_request_needs_the_token():
         assert running.get("/api/state")[0] == 200
         status, page = running.get("/?token=" + running.token, token=False)
         assert status == 200 and b"<title>" in page
-        # The page's own files then come with the cookie that answer set.
-        status, _ = running.get("/api/state", token=False,
-                                headers={"Cookie": "servo_workbench_token=" + running.token})
-        assert status == 200
+        # The page's own files then come with the cookie that answer set; the
+        # API still needs the header, which no other origin's page can set.
+        cookie = {"Cookie": "servo_workbench_token=" + running.token}
+        assert running.get("/static/app.js", token=False, headers=cookie)[0] == 200
+        assert running.get("/api/state", token=False, headers=cookie)[0] == 401
         assert running.server.url == "http://%s:%d/?token=%s" % (
             socket.gethostname(), running.port, running.token)
     finally:
@@ -369,3 +370,56 @@ def test_the_page_and_its_files_are_served(bench):
     # The chart library's licence travels with it.
     licence = Path(__file__).resolve().parent.parent / "servo_workbench/static/vendor/uplot/LICENSE"
     assert "MIT" in licence.read_text()
+
+
+@pytest.mark.parametrize("protocol,address,width,error", [
+    ("rs", 255, 2, "a 2-byte write may start at 0x00 to 0xFE (its last byte at 0xFF at most), "
+                   "not at 0xFF"),
+    ("rs", 254, 2, None),
+    ("rs", 255, 1, None),
+    ("b3m", 246, 2, "a 2-byte write may start at 0x00 to 0xF5 (its last byte at 0xF6 at most), "
+                    "not at 0xF6"),
+    ("b3m", 247, 1, "a 1-byte write may start at 0x00 to 0xF6 (its last byte at 0xF6 at most), "
+                    "not at 0xF7"),
+    ("b3m", 246, 1, None),
+])
+def test_a_write_past_the_last_address_is_refused_before_it_is_sent(bench, buses, protocol,
+                                                                     address, width, error):
+    from conftest import MODULES
+    library_of(MODULES[protocol])
+    bench.open(buses.start(protocol, "--instant", "--id", "1"), protocol)
+    assert bench.get("/api/state")[1]["port"]["last_writable_address"] == (
+        255 if protocol == "rs" else 246)
+    for write in ({"value": 0xBBAA >> (16 - 8 * width), "width": width},
+                  {"bytes": [0xAA, 0xBB][:width]}):
+        status, answer = bench.post("/api/write", dict(id=1, address=address, **write))
+        if error is None:
+            assert status == 200, answer
+            continue
+        assert (status, answer) == (400, {"error": error})
+        assert bench.get("/api/memory?id=1&address=%d&length=1" % address)[1]["bytes"] == [0]
+        calls = [entry["call"] for entry in bench.get("/api/log?since=0")[1]["entries"]]
+        assert not any(call.startswith("write") for call in calls), calls
+
+
+def test_a_plot_whose_port_has_gone_stops_and_says_why(workbench, buses, protocol):
+    device = buses.start(protocol, "--instant", "--id", "1")
+    workbench.open(device, protocol)
+    status, _ = workbench.post("/api/plot", {"rate_hz": 20, "series": [
+        {"id": 1, "address": 0x20, "width": 2}]})
+    assert status == 200
+    time.sleep(0.3)
+    process = buses.processes[-1]
+    process.terminate()
+    process.wait(5)
+    deadline = time.monotonic() + 5
+    while workbench.get("/api/plot?since=0")[1]["running"]:
+        assert time.monotonic() < deadline, "the plot kept sampling a port that has gone"
+        time.sleep(0.05)
+    report = workbench.get("/api/plot?since=0")[1]
+    assert report["error"].startswith("the plot stopped: %s has gone" % device), report
+    assert not workbench.get("/api/state")[1]["plot_running"]
+    # It stopped sampling: no more failed reads pile up.
+    failures = report["failures"]
+    time.sleep(0.3)
+    assert workbench.get("/api/plot?since=0")[1]["failures"] == failures

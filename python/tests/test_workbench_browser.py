@@ -1,7 +1,8 @@
 """The workbench page in a real browser (headless Chromium driven by
 Selenium) against a virtual RS bus: the page loads with no console errors,
-a scan through the page finds the servos, an edit writes the value, and the
-plot draws points. A screenshot of each step goes to WORKBENCH_SCREENSHOTS
+a scan through the page finds the servos, an edit writes the value (and one
+past the last address is refused before its confirmation), and the plot
+draws points. A screenshot of each step goes to WORKBENCH_SCREENSHOTS
 (the build tree under ctest).
 
 Chromium and its driver come from CHROMIUM and CHROMEDRIVER (ctest sets
@@ -117,6 +118,15 @@ def test_scan_edit_and_plot_through_the_page(browser, buses):
         # Open servo 1's memory from the scan table, and write a word to it.
         browser.find_element(By.CSS_SELECTOR, "#scan-table tbody tr button").click()
         wait_for(browser, lambda d: text_of(d, "byte-48") == "10", "the memory grid")
+        # A word at the last address would be half written: refused before
+        # any confirmation is asked.
+        fill(browser, "edit-address", "0xFF")
+        Select(browser.find_element(By.ID, "edit-width")).select_by_value("2")
+        fill(browser, "edit-value", "1")
+        browser.find_element(By.ID, "edit-write").click()
+        assert text_of(browser, "edit-message") == (
+            "a 2-byte write may start at 0x00 to 0xFE (its last byte at 0xFF at most), not at 0xFF")
+        assert not browser.find_element(By.ID, "confirm").is_displayed()
         browser.find_element(By.ID, "byte-48").click()
         fill(browser, "edit-address", "0x30")
         Select(browser.find_element(By.ID, "edit-width")).select_by_value("2")
@@ -173,5 +183,10 @@ def test_scan_edit_and_plot_through_the_page(browser, buses):
         log = text_of(browser, "log-table")
         assert "write id=1 address=0x30 bytes=D2 04" in log and "written" in log
         assert console_errors(browser) == []
+        # Opened without the printed address's token, the page says what to do.
+        browser.get("http://127.0.0.1:%d/" % bench.port)
+        wait_for(browser, lambda d: "token" in text_of(d, "port-state"), "the token's absence")
+        assert text_of(browser, "port-state") == ("this page needs the workbench's token: open "
+                                                  "the address the workbench printed, with ?token=")
     finally:
         bench.stop()

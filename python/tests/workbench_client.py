@@ -76,19 +76,29 @@ class Process(Running):
     """A workbench in a process of its own, as `python -m servo_workbench`
     starts it."""
 
-    def __init__(self):
+    def __init__(self, *args, descriptors=None, stderr=None):
+        """``args`` go to the command line; ``descriptors`` is its limit of
+        open files; ``stderr`` where its stderr goes."""
         import os
         import subprocess
         import sys
         from pathlib import Path
         env = dict(os.environ, PYTHONPATH=str(Path(__file__).resolve().parent.parent))
+
+        def limit():
+            import resource
+            resource.setrlimit(resource.RLIMIT_NOFILE, (descriptors, descriptors))
+
         self.process = subprocess.Popen([sys.executable, "-m", "servo_workbench", "--http-port",
-                                         "0"], stdout=subprocess.PIPE, text=True, env=env)
+                                         "0", *args], stdout=subprocess.PIPE, stderr=stderr,
+                                        text=True, env=env,
+                                        preexec_fn=limit if descriptors else None)
         url = self.process.stdout.readline().split("open ", 1)[1].strip()
         self.port = int(url.split(":")[2].split("/")[0])
         self.token = url.split("token=", 1)[1]
 
     def stop(self):
+        """Ends the process; returns what it wrote to stderr, when piped."""
         self.process.terminate()
-        self.process.wait(10)
-        self.process.stdout.close()
+        _, err = self.process.communicate(timeout=10)
+        return err

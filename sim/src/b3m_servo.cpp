@@ -2,57 +2,29 @@
 
 #include <cstddef>
 
+#include "b3m_packets.h"
+
 namespace servo_sim::b3m {
 
 namespace {
 
-constexpr std::uint8_t kRead = 0x03;
-constexpr std::uint8_t kWrite = 0x04;
-// A reply's command is the command answered with this bit set.
-constexpr std::uint8_t kReplyBit = 0x80;
-// Hosts send every command with this option byte; requiring it keeps stray
-// bytes from passing for a packet.
-constexpr std::uint8_t kOption = 0x80;
-
-// Size, command, option, ID and checksum.
-constexpr std::size_t kFrameBytes = 5;
-
-std::uint8_t sum_of(std::span<const std::uint8_t> bytes) {
-  unsigned sum = 0;
-  for (std::uint8_t b : bytes) sum += b;
-  return static_cast<std::uint8_t>(sum);
-}
-
-Frame frame(std::span<const std::uint8_t> bytes) {
-  if (bytes.empty()) return {Frame::Kind::kIncomplete, 0};
-  const std::size_t size = bytes[0];
-  if (size < kFrameBytes) return {};
-  if (bytes.size() > 2 && bytes[2] != kOption) return {};
-  if (bytes.size() < size) return {Frame::Kind::kIncomplete, 0};
-  if (sum_of(bytes.first(size - 1)) != bytes[size - 1]) return {};
-  return {Frame::Kind::kPacket, size};
-}
+namespace packets_b3m = packets::b3m;
 
 std::optional<Reply> reply(std::uint8_t command, std::uint8_t id, const Servo& servo,
                            std::span<const std::uint8_t> data) {
   const Fault& fault = servo.fault;
-  std::vector<std::uint8_t> out{static_cast<std::uint8_t>(kFrameBytes + data.size()),
-                                fault.command.value_or(command | kReplyBit),
-                                fault.status.value_or(0), fault.reply_id.value_or(id)};
-  // Room for all of it first: growing inside insert() trips a false
-  // out-of-bounds warning in GCC 12 at -O3.
-  out.reserve(out.size() + data.size() + 1);
-  out.insert(out.end(), data.begin(), data.end());
-  out.push_back(sum_of(out));
+  std::vector<std::uint8_t> out =
+      packets_b3m::reply_packet(fault.command.value_or(packets_b3m::reply_to(command)),
+                                fault.status.value_or(0), fault.reply_id.value_or(id), data);
   apply_checksum_fault(out, fault);
   return send_as_faulted(std::move(out), servo);
 }
 
 void read(std::uint8_t id, std::span<Servo* const> targets, std::span<const std::uint8_t> payload,
           std::vector<Reply>& replies) {
-  if (payload.size() != 2 || id == kBroadcastId) return;
+  if (payload.size() != packets_b3m::kReadPayload || id == kBroadcastId) return;
   for (Servo* servo : targets) {
-    auto answer = reply(kRead, id, *servo, servo->read(payload[0], payload[1]));
+    auto answer = reply(packets_b3m::kCommandRead, id, *servo, servo->read(payload[0], payload[1]));
     if (answer) replies.push_back(std::move(*answer));
   }
 }
@@ -62,7 +34,7 @@ void read(std::uint8_t id, std::span<Servo* const> targets, std::span<const std:
 // length. Only a write to one servo by its own ID is answered.
 void write(std::uint8_t id, std::span<Servo* const> targets, std::span<const std::uint8_t> payload,
            const Hearing& hearing, Servos& servos, std::vector<Reply>& replies) {
-  if (payload.size() < 2) return;
+  if (payload.size() < packets_b3m::kWriteTail) return;
   const std::uint8_t address = payload[payload.size() - 2];
   const std::size_t count = payload.back();
   // The first servo's ID is the packet's, so the parts with their IDs are one
@@ -74,7 +46,7 @@ void write(std::uint8_t id, std::span<Servo* const> targets, std::span<const std
   for (Servo* servo : targets) {
     servo->write(address, payload.first(data_length));
     if (count == 1 && id != kBroadcastId) {
-      auto answer = reply(kWrite, id, *servo, {});
+      auto answer = reply(packets_b3m::kCommandWrite, id, *servo, {});
       if (answer) replies.push_back(std::move(*answer));
     }
   }
@@ -86,20 +58,22 @@ void write(std::uint8_t id, std::span<Servo* const> targets, std::span<const std
 
 void handle(std::span<const std::uint8_t> packet, const Hearing& hearing, Servos& servos,
             std::vector<Reply>& replies) {
-  const std::uint8_t command = packet[1];
-  const std::uint8_t id = packet[3];
-  const auto payload = packet.subspan(4, packet.size() - kFrameBytes);
+  const std::uint8_t command = packet[packets_b3m::kCommandOffset];
+  const std::uint8_t id = packet[packets_b3m::kIdOffset];
+  const auto payload =
+      packet.subspan(packets_b3m::kDataOffset, packet.size() - packets_b3m::kFrameBytes);
   const std::vector<Servo*> targets = addressed(servos, id, hearing);
   // Other commands are heard but not understood by these servos: no effect,
   // no answer.
-  if (command == kRead) read(id, targets, payload, replies);
-  if (command == kWrite) write(id, targets, payload, hearing, servos, replies);
+  if (command == packets_b3m::kCommandRead) read(id, targets, payload, replies);
+  if (command == packets_b3m::kCommandWrite) write(id, targets, payload, hearing, servos, replies);
 }
 
 }  // namespace
 
 const ProtocolRules& rules() {
-  static constexpr ProtocolRules kRules{frame, handle};
+  static constexpr ProtocolRules kRules{
+      checked_frame<packets_b3m::command_frame, packets_b3m::checksum_ok>, handle};
   return kRules;
 }
 

@@ -8,20 +8,25 @@
 #include <span>
 #include <vector>
 
+#include "packet_frame.h"
+
 namespace servo_sim {
 
-// What a protocol makes of the bytes at one position.
-struct Frame {
-  enum class Kind {
-    kNotPacket,   // no packet starts here
-    kIncomplete,  // a packet may start here; more bytes will tell
-    kPacket,      // a whole, checked packet of `size` bytes starts here
-  };
-  Kind kind = Kind::kNotPacket;
-  std::size_t size = 0;
-};
+// What a protocol makes of the bytes at one position; for the bus, kPacket
+// also means its checksum is right.
+using Frame = packets::Frame;
 
 using FrameCheck = Frame (*)(std::span<const std::uint8_t> bytes);
+
+// A protocol's framing rule with its checksum: a servo takes no packet whose
+// last byte does not check.
+template <FrameCheck frame, bool (*checksum_ok)(std::span<const std::uint8_t>)>
+Frame checked_frame(std::span<const std::uint8_t> bytes) {
+  const Frame framed = frame(bytes);
+  if (framed.verdict == Frame::Verdict::kPacket && !checksum_ok(bytes.first(framed.size)))
+    return {};
+  return framed;
+}
 
 struct FoundPacket {
   std::vector<std::uint8_t> bytes;

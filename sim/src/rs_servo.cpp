@@ -2,69 +2,22 @@
 
 #include <cstddef>
 
+#include "rs_packets.h"
+
 namespace servo_sim::rs {
 
 namespace {
 
-constexpr std::uint8_t kHeader0 = 0xFA;
-constexpr std::uint8_t kHeader1 = 0xAF;
-constexpr std::uint8_t kReplyHeader0 = 0xFD;
-constexpr std::uint8_t kReplyHeader1 = 0xDF;
+namespace packets_rs = packets::rs;
 
-// Flags a host sends: answer with memory from the packet's address and length,
-// answer with the 18 bytes from address 42, or stay silent.
-constexpr std::uint8_t kFlagReadBlock = 0x0F;
-constexpr std::uint8_t kFlagReturnStatus = 0x09;
-constexpr std::uint8_t kFlagNoReply = 0x00;
-
+// The acknowledgement carries the 18 bytes from address 42.
 constexpr std::uint8_t kStatusAddress = 42;
-constexpr std::uint8_t kStatusLength = 18;
-
-// ID 0 with no reply wanted is the synchronised write: each part carries its
-// own servo's ID.
-constexpr std::uint8_t kSyncId = 0;
-
-// Header, ID, flag, address, length, count and checksum.
-constexpr std::size_t kFrameBytes = 8;
-// The longest payload a host sends is 180 bytes; a servo's receive buffer
-// holds no more.
-constexpr std::size_t kMaxPacket = 180 + 5;
-
-std::uint8_t xor_of(std::span<const std::uint8_t> bytes) {
-  std::uint8_t sum = 0;
-  for (std::uint8_t b : bytes) sum ^= b;
-  return sum;
-}
-
-// The payload's length and count fields give its size: a read carries count 0
-// and no data, a write count 1 and `length` bytes, a synchronised write
-// `count` parts of `length` bytes.
-Frame frame(std::span<const std::uint8_t> bytes) {
-  if (!bytes.empty() && bytes[0] != kHeader0) return {};
-  if (bytes.size() > 1 && bytes[1] != kHeader1) return {};
-  if (bytes.size() < 7) return {Frame::Kind::kIncomplete, 0};
-  const std::size_t size = kFrameBytes + std::size_t{bytes[5]} * bytes[6];
-  if (size > kMaxPacket) return {};
-  if (bytes.size() < size) return {Frame::Kind::kIncomplete, 0};
-  if (xor_of(bytes.subspan(2, size - 3)) != bytes[size - 1]) return {};
-  return {Frame::Kind::kPacket, size};
-}
 
 std::optional<Reply> reply(std::uint8_t id, const Servo& servo, std::uint8_t address,
                            std::span<const std::uint8_t> data) {
   const Fault& fault = servo.fault;
-  std::vector<std::uint8_t> out{kReplyHeader0,
-                                kReplyHeader1,
-                                fault.reply_id.value_or(id),
-                                fault.status.value_or(0),
-                                address,
-                                static_cast<std::uint8_t>(data.size()),
-                                1};
-  // Room for all of it first: growing inside insert() trips a false
-  // out-of-bounds warning in GCC 12 at -O3.
-  out.reserve(out.size() + data.size() + 1);
-  out.insert(out.end(), data.begin(), data.end());
-  out.push_back(xor_of(std::span(out).subspan(2)));
+  std::vector<std::uint8_t> out = packets_rs::return_packet(
+      fault.reply_id.value_or(id), fault.status.value_or(0), address, data);
   apply_checksum_fault(out, fault);
   return send_as_faulted(std::move(out), servo);
 }
@@ -81,14 +34,15 @@ void synchronised_write(std::uint8_t address, std::uint8_t part_length, std::uin
 
 void handle(std::span<const std::uint8_t> packet, const Hearing& hearing, Servos& servos,
             std::vector<Reply>& replies) {
-  const std::uint8_t id = packet[2];
-  const std::uint8_t flag = packet[3];
-  const std::uint8_t address = packet[4];
-  const std::uint8_t length = packet[5];
-  const std::uint8_t count = packet[6];
-  const auto data = packet.subspan(7, packet.size() - kFrameBytes);
+  const std::uint8_t id = packet[packets_rs::kIdOffset];
+  const std::uint8_t flag = packet[packets_rs::kFlagOffset];
+  const std::uint8_t address = packet[packets_rs::kAddressOffset];
+  const std::uint8_t length = packet[packets_rs::kLengthOffset];
+  const std::uint8_t count = packet[packets_rs::kCountOffset];
+  const auto data =
+      packet.subspan(packets_rs::kDataOffset, packet.size() - packets_rs::kFrameBytes);
 
-  if (id == kSyncId && flag == kFlagNoReply) {
+  if (id == packets_rs::kSyncId && flag == packets_rs::kFlagNoReply) {
     synchronised_write(address, length, count, data, hearing, servos);
     return;
   }
@@ -97,10 +51,11 @@ void handle(std::span<const std::uint8_t> packet, const Hearing& hearing, Servos
     if (count == 1) servo->write(address, data);
     if (id == kBroadcastId) continue;
     std::optional<Reply> answer;
-    if (flag == kFlagReadBlock) {
+    if (flag == packets_rs::kFlagReturnBlock) {
       answer = reply(id, *servo, address, servo->read(address, length));
-    } else if (flag == kFlagReturnStatus) {
-      answer = reply(id, *servo, kStatusAddress, servo->read(kStatusAddress, kStatusLength));
+    } else if (flag == packets_rs::kFlagAcknowledge) {
+      answer = reply(id, *servo, kStatusAddress,
+                     servo->read(kStatusAddress, packets_rs::kAckDataLength));
     }
     if (answer) replies.push_back(std::move(*answer));
   }
@@ -109,7 +64,8 @@ void handle(std::span<const std::uint8_t> packet, const Hearing& hearing, Servos
 }  // namespace
 
 const ProtocolRules& rules() {
-  static constexpr ProtocolRules kRules{frame, handle};
+  static constexpr ProtocolRules kRules{
+      checked_frame<packets_rs::command_frame, packets_rs::checksum_ok>, handle};
   return kRules;
 }
 

@@ -157,6 +157,30 @@ class BusToolTest(unittest.TestCase):
                 self.assertEqual(report["data"], data)
                 self.assertEqual(report.get("value"), value)
 
+    def test_requests_that_run_past_the_last_address_are_refused_before_sending(self):
+        # What the servo takes: RS memory to 255; a B3M write ends at 246.
+        write_end = {"rs": 256, "b3m": 247}[ARGS.protocol]
+        last = write_end - 1
+        self.run_json("write", "--id", "3", "--address", str(last), "--data", "0x5A")
+        self.run_json("read", "--id", "3", "--address", "254", "--length", "2")
+        refused = [
+            (["write", "--address", str(last), "--word", "0xBBAA"],
+             f"a write may not run past address {last} (address plus length at most "
+             f"{write_end}): 2 bytes from {last}"),
+            (["read", "--address", "200", "--length", "100"],
+             "a read may not run past address 255 (address plus length at most 256): "
+             "100 bytes from 200"),
+            (["read", "--address", "255", "--length", "2"], "2 bytes from 255"),
+        ]
+        for args, message in refused:
+            with self.subTest(args=args):
+                done = self.run_tool(args[0], "--id", "3", *args[1:])
+                self.assertEqual(done.returncode, 2, done.stderr)
+                self.assertIn(message, done.stderr)
+        # Nothing of the refused word reached the servo.
+        self.assertEqual(self.run_json("read", "--id", "3", "--address", str(last))["data"],
+                         [0x5A])
+
     def test_write_to_every_servo_through_the_broadcast_id(self):
         report = self.run_json("write", "--id", "255", "--address", "0x50", "--word", "0x0BAD")
         self.assertTrue(report["broadcast"])

@@ -72,9 +72,13 @@ class OpenFailureTest(unittest.TestCase):
         self.assert_port_failure(report, "no_such_device")
 
     def test_not_a_serial_device(self):
-        report, stderr = self.ping("/dev/null")
-        self.assert_port_failure(report, "not_a_serial_device")
-        self.assertIn("not a serial device", stderr)
+        # /dev/random answers the first terminal request with EINVAL, as a
+        # driver refusing a rate does; /dev/null with ENOTTY.
+        for device in ("/dev/null", "/dev/random"):
+            with self.subTest(device=device):
+                report, stderr = self.ping(device)
+                self.assert_port_failure(report, "not_a_serial_device")
+                self.assertIn(f"cannot open {device}: not a serial device", stderr)
 
     @unittest.skipUnless(os.geteuid() == 0 and shutil.which("runuser"),
                          "needs root, to run the tool as the user nobody")

@@ -356,20 +356,6 @@ TEST_F(PortOpen, AForkedChildNeitherPurgesNorReleasesItsParentsDevice) {
   scripted::forked_child(false);
 }
 
-// The first open, and only it, runs the hook the library's load left: it
-// arranges the exit's handling from inside the host's run.
-TEST_F(PortOpen, TheFirstOpenRunsTheLoadsHookOnce) {
-  static int runs = 0;
-  runs = 0;
-  core::at_first_open([] { ++runs; });
-  EXPECT_EQ(runs, 0);
-  ComPort* first = core::open_port("COM1", 9600);
-  ComPort* second = core::open_port("COM2", 9600);
-  EXPECT_NE(first, nullptr);
-  EXPECT_NE(second, nullptr);
-  EXPECT_EQ(runs, 1);
-}
-
 TEST_F(PortOpen, AttachAndDetachEachRunOnce) {
   scripted::clear_events();
   core::attach();  // already attached by the fixture

@@ -1,4 +1,5 @@
-// Noise around a B3M word read on the scripted line (line_noise.h).
+// Noise around a B3M word read on the scripted line (line_noise.h). Replies
+// are framed here on their own on purpose, not with the library's rules.
 #include <cstdint>
 #include <string>
 

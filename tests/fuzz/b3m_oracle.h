@@ -1,5 +1,6 @@
 // What a B3M receive may report, judged from the bytes the line held and the
-// bytes the receive took: the properties every B3M fuzz target asserts.
+// bytes the receive took: the properties every B3M fuzz target asserts. Its
+// framing and checksum are its own on purpose, not the library's or the tools'.
 #pragma once
 
 #include <algorithm>

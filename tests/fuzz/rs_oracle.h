@@ -1,5 +1,6 @@
 // What an RS receive may report, judged from the bytes the line held and the
-// bytes the receive took: the properties every RS fuzz target asserts.
+// bytes the receive took: the properties every RS fuzz target asserts. Its
+// framing and checksum are its own on purpose, not the library's or the tools'.
 #pragma once
 
 #include <algorithm>

@@ -1,4 +1,5 @@
-// An open RS port on the scripted line, and the packets a servo sends back.
+// An open RS port on the scripted line, and the packets a servo sends back,
+// framed here on their own on purpose, not with the library's or the tools' rules.
 #pragma once
 
 #include <cstdint>

@@ -31,7 +31,7 @@ Failure open_fails(const std::string& device) {
     return {"opened", ""};
   }
   char text[512];
-  return {open_failure_kind(error),
+  return {open_failure_kind(device.c_str(), error),
           open_failure_describe(device.c_str(), 115200, error, text, sizeof text)};
 }
 
@@ -131,6 +131,19 @@ TEST_F(LibraryOpenFailure, UserNotInTheGroupIsToldWhatToDo) {
                       "then log out and in again."),
             std::string::npos)
       << seen;
+}
+
+// Each driver answers the library's first terminal request in its own way
+// (/dev/random with EINVAL, as a refused rate; /dev/null with ENOTTY); both
+// are character devices that no terminal driver serves.
+TEST(LibraryOpenFailureNotSerial, CharacterDevicesThatAreNoTerminalSaySo) {
+  if (access("/proc/tty/drivers", R_OK) != 0) GTEST_SKIP() << "no /proc/tty/drivers here";
+  for (const char* device : {"/dev/random", "/dev/null"}) {
+    const Failure failure = open_fails(device);
+    EXPECT_EQ(failure.kind, "not_a_serial_device") << device;
+    EXPECT_EQ(failure.text, std::string("cannot open ") + device +
+                                ": not a serial device: it takes no serial line settings.");
+  }
 }
 
 TEST(LibraryOpenFailureMissing, NamesTheDeviceAndWhereToLook) {

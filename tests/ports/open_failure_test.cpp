@@ -1,5 +1,6 @@
 // Each kind of open failure in words, with the hint a user acts on.
 #include "open_failure.h"
+#include "terminal_device.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -41,7 +42,50 @@ TEST(OpenFailureKind, EachErrorItsKey) {
       {EIO, "other"},
       {0, "other"},
   };
-  for (const auto& c : cases) EXPECT_STREQ(open_failure_kind(c.error), c.kind) << c.error;
+  for (const auto& c : cases)
+    EXPECT_STREQ(open_failure_kind("/dev/ttyX9", c.error), c.kind) << c.error;
+}
+
+// /proc/tty/drivers as this kind of machine has it.
+constexpr const char* kDrivers =
+    "/dev/tty             /dev/tty        5       0 system:/dev/tty\n"
+    "serial_8250          /dev/ttyS       4      64 serial\n"
+    "pty_slave            /dev/pts      136 0-1048575 pty:slave\n"
+    "usbserial            /dev/ttyUSB   188 0-511 serial\n"
+    "unknown              /dev/tty        4 1-63 console\n";
+
+TEST(TerminalDevice, ListedByMajorAndMinorRange) {
+  const struct {
+    unsigned major, minor;
+    int listed;
+  } cases[] = {{5, 0, 1},   {5, 1, 0},   {4, 64, 1},    {4, 65, 0}, {4, 63, 1},
+               {136, 7, 1}, {188, 0, 1}, {188, 512, 0}, {1, 8, 0},  {1, 3, 0}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(terminal_device_listed(kDrivers, c.major, c.minor), c.listed)
+        << c.major << ":" << c.minor;
+  }
+  EXPECT_EQ(terminal_device_listed("", 4, 64), 0);
+}
+
+// A terminal whose driver refuses the rate answers EINVAL, and so does
+// /dev/random, which is no terminal at all.
+TEST(OpenFailureKind, InvalidArgumentFromACharacterDeviceThatIsNoTerminal) {
+  if (access("/proc/tty/drivers", R_OK) != 0) GTEST_SKIP() << "no /proc/tty/drivers here";
+  int master = -1, slave = -1;
+  char pty[128];
+  ASSERT_EQ(openpty(&master, &slave, pty, nullptr, nullptr), 0);
+  EXPECT_STREQ(open_failure_kind(pty, EINVAL), "rate_refused");
+  EXPECT_EQ(describe(pty, EINVAL, 12345),
+            std::string("cannot open ") + pty +
+                ": the driver refused the rate of 12345 baud; try another rate.");
+  close(slave);
+  close(master);
+  EXPECT_STREQ(open_failure_kind("/dev/random", EINVAL), "not_a_serial_device");
+  EXPECT_EQ(describe("/dev/random", EINVAL),
+            "cannot open /dev/random: not a serial device: it takes no serial line settings.");
+  // Errors that say something of their own keep it.
+  EXPECT_STREQ(open_failure_kind("/dev/random", EACCES), "permission_denied");
+  EXPECT_STREQ(open_failure_kind("/dev/random", EBUSY), "busy");
 }
 
 TEST(OpenFailureDescribe, LastErrorIsErrno) {

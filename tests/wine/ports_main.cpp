@@ -98,7 +98,7 @@ void check_failure_texts() {
       {ERROR_GEN_FAILURE, "other"},
   };
   for (const auto& k : kinds) {
-    check(std::strcmp(open_failure_kind(k.error), k.kind) == 0, "error %lu is %s",
+    check(std::strcmp(open_failure_kind("COM3", k.error), k.kind) == 0, "error %lu is %s",
           static_cast<unsigned long>(k.error), k.kind);
   }
 

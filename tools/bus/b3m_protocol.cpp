@@ -1,4 +1,5 @@
 // The bus tool over the B3M library.
+#include "b3m_packets.h"
 #include "bus_protocol.h"
 #include "dunmere.h"
 #include "status_bits_match.h"
@@ -9,19 +10,18 @@ namespace {
 
 constexpr std::int32_t kCommonRates[] = {115200, 1000000, 1250000, 1500000, 2000000, 3000000};
 
+namespace b3m = packets::b3m;
+
 // Every packet is its payload plus 5 bytes. A read sends address and length
 // and gets the data back; a write sends the data, address and count and gets
 // a bare reply. The ping is a read of one byte.
-constexpr int kFrame = 5;
-
-// The ping is a one-byte read from address 0; its reply is the frame and the
-// byte, with the read's command plus 0x80.
-constexpr std::uint8_t kRead = 0x03;
-constexpr std::uint8_t kReadReply = 0x83;
-constexpr std::uint8_t kPingPayload[] = {0, 1};
-constexpr std::size_t kPingReply = kFrame + 1;
-constexpr std::size_t kReplyCommandOffset = 1;
-constexpr std::size_t kReplyIdOffset = 3;
+constexpr int packet_bytes(int payload_length) {
+  return static_cast<int>(b3m::packet_size(static_cast<std::size_t>(payload_length)));
+}
+constexpr int write_payload(int length) {
+  return length + static_cast<int>(b3m::kWriteTail);
+}
+constexpr int kReadRequest = packet_bytes(static_cast<int>(b3m::kReadPayload));
 
 }  // namespace
 
@@ -31,13 +31,14 @@ const BusProtocol kBusProtocol{
     .title = "B3M",
     .default_baud = 1500000,
     .common_rates = kCommonRates,
-    .max_read_length = 247,
-    .max_write_length = 247,
-    .write_end = 247,
+    .max_read_length = B3M_MAX_READ_LENGTH,
+    .max_write_length = B3M_MAX_WRITE_END,
+    .write_end = B3M_MAX_WRITE_END,
     .example_address = 0x2C,
-    .ping_line_bytes = kFrame + 2 + kFrame + 1,
-    .read_line_bytes = [](int length) { return kFrame + 2 + kFrame + length; },
-    .write_line_bytes = [](int length) { return kFrame + length + 2 + kFrame; },
+    .ping_line_bytes = kReadRequest + static_cast<int>(b3m::kPingReplySize),
+    .read_line_bytes = [](int length) { return kReadRequest + packet_bytes(length); },
+    .write_line_bytes =
+        [](int length) { return packet_bytes(write_payload(length)) + packet_bytes(0); },
     .open = [](const char* name, std::int32_t baud) { return B3M_OpenPort(name, baud); },
     .close = [](ComPort* port) { return B3M_ClosePort(port); },
     .change_baudrate = [](ComPort* port,
@@ -56,7 +57,8 @@ const BusProtocol kBusProtocol{
         [](ComPort* port, std::uint8_t id, std::uint16_t* status) {
           // The send keeps what the word held; the ping's own read clears it.
           if (status != nullptr) *status = 0;
-          return B3M_TxPacket(port, id, kRead, kPingPayload, sizeof kPingPayload, status);
+          return B3M_TxPacket(port, id, b3m::kPingCommand, b3m::kPingPayload,
+                              sizeof b3m::kPingPayload, status);
         },
     .receive =
         [](ComPort* port, std::uint8_t* buffer, std::int32_t size, std::int32_t* received,
@@ -67,12 +69,12 @@ const BusProtocol kBusProtocol{
     // checks them.
     .check_ping_reply =
         [](std::span<const std::uint8_t> reply, std::uint8_t id) {
-          PingReplyCheck check{.reply_id = reply[kReplyIdOffset]};
+          PingReplyCheck check{.reply_id = reply[b3m::kIdOffset]};
           if (check.reply_id != id) {
             check.mismatch = ReplyMismatch::kOtherId;
-          } else if (reply.size() != kPingReply) {
+          } else if (reply.size() != b3m::kPingReplySize) {
             check.mismatch = ReplyMismatch::kWrongLength;
-          } else if (reply[kReplyCommandOffset] != kReadReply) {
+          } else if (reply[b3m::kCommandOffset] != b3m::reply_to(b3m::kPingCommand)) {
             check.mismatch = ReplyMismatch::kWrongCommand;
           }
           return check;

@@ -30,7 +30,7 @@ struct BusProtocol {
   std::span<const std::int32_t> common_rates;
   int max_read_length;
   int max_write_length;
-  // A write may not run past this address (address + length); 0: no limit.
+  // A write ends before this address: address + length at most write_end.
   int write_end;
   // An address to show in the examples of the help text.
   int example_address;

@@ -20,6 +20,8 @@ constexpr const char* kCommandList = "scan, ping, read, write or ports";
 constexpr std::uint32_t kMaxBaud = 0x7FFFFFFF;
 constexpr std::uint32_t kMaxTimeoutMs = 60000;
 constexpr std::uint32_t kMaxId = 254;
+// The address is one byte: no servo memory reaches past 255.
+constexpr int kAddressEnd = 256;
 
 // Every option as given, before its value is checked: CLI11 splits the words
 // and knows which command takes which option; the values are checked here,
@@ -112,6 +114,17 @@ std::vector<std::uint8_t> bytes_of(std::string_view text) {
   throw Error{"unknown option \"" + name + "\""};
 }
 
+// A request whose bytes would run past the last address the servo takes is
+// refused before the port opens: the library would send it, and a write
+// would be half done.
+void refuse_past_end(const char* request, const Options& options, int end) {
+  if (options.address + options.length <= end) return;
+  throw Error{std::string("a ") + request + " may not run past address " + std::to_string(end - 1) +
+              " (address plus length at most " + std::to_string(end) +
+              "): " + std::to_string(options.length) + (options.length == 1 ? " byte" : " bytes") +
+              " from " + std::to_string(options.address)};
+}
+
 void add_line_options(CLI::App& sub, Given& given) {
   add_value(sub, "--port", given.port);
   add_value(sub, "--baud", given.baud);
@@ -185,6 +198,7 @@ Options options_of(Command command, const Given& all, const BusProtocol& protoco
       options.length = static_cast<int>(number_of(
           "--length", *given.length, 1, static_cast<std::uint32_t>(protocol.max_read_length)));
     }
+    refuse_past_end("read", options, kAddressEnd);
     return options;
   }
 
@@ -201,11 +215,7 @@ Options options_of(Command command, const Given& all, const BusProtocol& protoco
     throw Error{std::string("a write takes at most ") + std::to_string(protocol.max_write_length) +
                 " bytes, not " + std::to_string(options.length)};
   }
-  if (protocol.write_end != 0 && options.address + options.length > protocol.write_end) {
-    throw Error{std::string("a write may not run past address ") +
-                std::to_string(protocol.write_end) + ": " + std::to_string(options.length) +
-                " bytes from " + std::to_string(options.address)};
-  }
+  refuse_past_end("write", options, protocol.write_end);
   return options;
 }
 

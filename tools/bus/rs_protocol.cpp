@@ -1,6 +1,7 @@
 // The bus tool over the RS library.
 #include "bus_protocol.h"
 #include "kovent.h"
+#include "rs_packets.h"
 #include "status_bits_match.h"
 
 namespace bus_tool {
@@ -9,17 +10,18 @@ namespace {
 
 constexpr std::int32_t kCommonRates[] = {9600, 19200, 38400, 57600, 115200, 230400, 460800};
 
-// A command packet is its payload plus 5 bytes; a return packet its data plus
-// 8. A read's payload is 3 bytes; a write's is 3 plus the data, and its reply
-// carries 18 bytes, as does the ping's.
-constexpr int kCommand = 5 + 3;
-constexpr int kStatusReply = 8 + 18;
+namespace rs = packets::rs;
 
-// The ping asks for the status reply: flag 0x09 with address 0, length 0 and
-// count 1.
-constexpr std::uint8_t kPingFlag = 0x09;
-constexpr std::uint8_t kPingPayload[] = {0, 0, 1};
-constexpr std::size_t kReplyIdOffset = 2;
+// A read's payload is the address, length and count fields; a write's is
+// those and the data, and its reply carries 18 bytes, as does the ping's.
+constexpr int command_bytes(int data_length) {
+  return static_cast<int>(
+      rs::command_size(rs::kAccessFields + static_cast<std::size_t>(data_length)));
+}
+constexpr int return_bytes(int data_length) {
+  return static_cast<int>(rs::return_size(static_cast<std::size_t>(data_length)));
+}
+constexpr int kStatusReply = static_cast<int>(rs::kAckReplySize);
 
 }  // namespace
 
@@ -29,14 +31,15 @@ const BusProtocol kBusProtocol{
     .title = "RS",
     .default_baud = 115200,
     .common_rates = kCommonRates,
-    .max_read_length = 180,
+    .max_read_length = RS_MAX_READ_LENGTH,
     // Longer writes pass the library's first check but not its send.
-    .max_write_length = 177,
-    .write_end = 0,
+    .max_write_length = RS_MAX_WRITE_LENGTH,
+    // Every address a one-byte field names, 0 to 255.
+    .write_end = 256,
     .example_address = 0x2A,
-    .ping_line_bytes = kCommand + kStatusReply,
-    .read_line_bytes = [](int length) { return kCommand + 8 + length; },
-    .write_line_bytes = [](int length) { return kCommand + length + kStatusReply; },
+    .ping_line_bytes = command_bytes(0) + kStatusReply,
+    .read_line_bytes = [](int length) { return command_bytes(0) + return_bytes(length); },
+    .write_line_bytes = [](int length) { return command_bytes(length) + kStatusReply; },
     .open = [](const char* name, std::int32_t baud) { return RS_OpenPort(name, baud); },
     .close = [](ComPort* port) { return RS_ClosePort(port); },
     .change_baudrate = [](ComPort* port,
@@ -53,7 +56,8 @@ const BusProtocol kBusProtocol{
         },
     .send_ping =
         [](ComPort* port, std::uint8_t id, std::uint16_t* status) {
-          return RS_TxPacket(port, id, kPingFlag, kPingPayload, sizeof kPingPayload, status);
+          return RS_TxPacket(port, id, rs::kPingFlag, rs::kPingPayload, sizeof rs::kPingPayload,
+                             status);
         },
     .receive =
         [](ComPort* port, std::uint8_t* buffer, std::int32_t size, std::int32_t* received,
@@ -63,7 +67,7 @@ const BusProtocol kBusProtocol{
     // The ID first, then the length, as the library's ping checks them.
     .check_ping_reply =
         [](std::span<const std::uint8_t> reply, std::uint8_t id) {
-          PingReplyCheck check{.reply_id = reply[kReplyIdOffset]};
+          PingReplyCheck check{.reply_id = reply[rs::kIdOffset]};
           if (check.reply_id != id) {
             check.mismatch = ReplyMismatch::kOtherId;
           } else if (reply.size() != kStatusReply) {

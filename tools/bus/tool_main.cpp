@@ -31,7 +31,7 @@ int report_open_failure(const Options& options, const BusProtocol& protocol,
     json["baud"] = options.rates.front();
     add_status(json, kPortError);
     json["error"] = reason;
-    json["error_kind"] = open_failure_kind(os_error);
+    json["error_kind"] = open_failure_kind(options.port.c_str(), os_error);
     json["os_error"] = os_error;
     print_json(std::move(json), false);
   }

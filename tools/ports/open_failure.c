@@ -11,6 +11,7 @@
 #include <windows.h>
 #else
 #include "port_holders.h"
+#include "terminal_device.h"
 
 #include <grp.h>
 #include <pwd.h>
@@ -62,8 +63,24 @@ static enum kind kind_of(uint32_t os_error) {
   }
 }
 
-const char* open_failure_kind(uint32_t os_error) {
-  return kind_keys[kind_of(os_error)];
+/* The error of a terminal request that a character device's own driver
+   refuses says nothing of rates: /dev/random answers EINVAL, as a driver
+   that refuses a rate does. */
+static enum kind kind_for(const char* device, uint32_t os_error) {
+  const enum kind kind = kind_of(os_error);
+#ifndef _WIN32
+  if ((kind == RATE_REFUSED || (kind == OTHER && os_error != 0)) &&
+      terminal_device_is_other_character_device(device)) {
+    return NOT_A_SERIAL_DEVICE;
+  }
+#else
+  (void)device;
+#endif
+  return kind;
+}
+
+const char* open_failure_kind(const char* device, uint32_t os_error) {
+  return kind_keys[kind_for(device, os_error)];
 }
 
 uint32_t open_failure_last_error(void) {
@@ -257,7 +274,7 @@ const char* open_failure_describe(const char* device, int32_t baud, uint32_t os_
   }
   const char* name = device;
   add(&t, "cannot open %s: ", name);
-  switch (kind_of(os_error)) {
+  switch (kind_for(name, os_error)) {
     case PERMISSION_DENIED:
       add(&t, "permission denied");
       add_permission_hint(&t, name);

@@ -26,8 +26,10 @@ const char* open_failure_describe(const char* device, int32_t baud, uint32_t os_
                                   size_t size);
 
 /* A stable key for the kind, for JSON: "permission_denied", "busy",
-   "no_such_device", "not_a_serial_device", "rate_refused", "other". */
-const char* open_failure_kind(uint32_t os_error);
+   "no_such_device", "not_a_serial_device", "rate_refused", "other". The
+   device (may be null) tells a character device that is no terminal, whatever
+   its driver answered, from a terminal whose driver refused the rate. */
+const char* open_failure_kind(const char* device, uint32_t os_error);
 
 #ifdef __cplusplus
 }

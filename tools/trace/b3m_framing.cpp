@@ -1,35 +1,22 @@
+#include "b3m_packets.h"
 #include "framing.h"
 
 namespace servo_trace {
 
-namespace {
-
-// Size, command, option or status, ID and checksum.
-constexpr std::size_t kFrameBytes = 5;
-// A size byte of 255 is never valid.
-constexpr std::uint8_t kNoSize = 0xFF;
-constexpr std::uint8_t kReplyBit = 0x80;
-// Hosts send every command with this option byte. A size byte has no header
-// before it, so this is what keeps stray bytes from passing for a command.
-constexpr std::uint8_t kOption = 0x80;
-
-}  // namespace
+namespace b3m = packets::b3m;
 
 Frame b3m_frame(std::span<const std::uint8_t> bytes) {
-  if (bytes.empty()) return {Frame::Verdict::kIncomplete};
-  const std::size_t size = bytes[0];
-  if (size < kFrameBytes || size == kNoSize) return {};
-  if (bytes.size() < 3) return {Frame::Verdict::kIncomplete};
-  PacketKind kind;
-  if ((bytes[1] & kReplyBit) != 0) {
-    kind = PacketKind::kB3mReply;
-  } else if (bytes[2] == kOption) {
-    kind = PacketKind::kB3mCommand;
-  } else {
-    return {};
-  }
-  if (bytes.size() < size) return {Frame::Verdict::kIncomplete, kind, size};
-  return {Frame::Verdict::kPacket, kind, size};
+  if (bytes.empty()) return {{Frame::Verdict::kIncomplete}};
+  // A size byte of 255 is never valid.
+  const std::size_t size = bytes[b3m::kSizeOffset];
+  if (size < b3m::kFrameBytes || size == b3m::kNoSize) return {};
+  // The command byte and the option tell a reply from a command.
+  if (bytes.size() <= b3m::kOptionOffset) return {{Frame::Verdict::kIncomplete}};
+  if ((bytes[b3m::kCommandOffset] & b3m::kReplyBit) != 0)
+    return {b3m::reply_frame(bytes), PacketKind::kB3mReply};
+  if (bytes[b3m::kOptionOffset] == b3m::kOption)
+    return {b3m::command_frame(bytes), PacketKind::kB3mCommand};
+  return {};
 }
 
 }  // namespace servo_trace

@@ -5,21 +5,14 @@
 #include <cstdint>
 #include <span>
 
+#include "packet_frame.h"
 #include "trace_event.h"
 
 namespace servo_trace {
 
-struct Frame {
-  enum class Verdict {
-    kNone,        // no packet begins at this byte
-    kIncomplete,  // one may: more bytes are needed to tell or to finish it
-    kPacket,      // a packet of `size` bytes begins here (checksum aside)
-  };
-  Verdict verdict = Verdict::kNone;
+// The protocol's verdict on the bytes, and which of its packets they are.
+struct Frame : packets::Frame {
   PacketKind kind = PacketKind::kRsCommand;
-  // kPacket: its size. kIncomplete: its announced size once the header
-  // is known, else 0.
-  std::size_t size = 0;
 };
 
 // What begins at bytes[0], whichever way the bytes went: a command seen

@@ -3,13 +3,15 @@
 #include <algorithm>
 #include <span>
 
+#include "b3m_packets.h"
+#include "rs_packets.h"
+
 namespace servo_trace {
 
 namespace {
 
-constexpr std::uint8_t kB3mRead = 0x03;
-constexpr std::uint8_t kB3mWrite = 0x04;
-constexpr std::uint8_t kB3mReplyBit = 0x80;
+namespace b3m = packets::b3m;
+namespace rs = packets::rs;
 
 class FieldList {
  public:
@@ -38,7 +40,7 @@ class FieldList {
   // 0x80.
   void command(const char* name, std::size_t offset, bool reply) {
     if (offset >= bytes_.size()) return;
-    const std::uint8_t code = reply ? bytes_[offset] & ~kB3mReplyBit : bytes_[offset];
+    const std::uint8_t code = reply ? bytes_[offset] & ~b3m::kReplyBit : bytes_[offset];
     std::string text = b3m_command_name(static_cast<std::uint8_t>(code));
     if (text.empty()) return byte(name, offset, Field::Type::kByte);
     if (reply) text += " reply";
@@ -55,39 +57,40 @@ class FieldList {
 
 void rs_fields(const Event& packet, FieldList& f) {
   const bool command = packet.kind == PacketKind::kRsCommand;
-  f.byte("ID", 2, Field::Type::kNumber);
-  f.byte(command ? "flag" : "flags", 3, Field::Type::kByte);
-  f.byte("address", 4, Field::Type::kByte);
-  f.byte("length", 5, Field::Type::kNumber);
-  f.byte("count", 6, Field::Type::kNumber);
+  f.byte("ID", rs::kIdOffset, Field::Type::kNumber);
+  f.byte(command ? "flag" : "flags", rs::kFlagOffset, Field::Type::kByte);
+  f.byte("address", rs::kAddressOffset, Field::Type::kByte);
+  f.byte("length", rs::kLengthOffset, Field::Type::kNumber);
+  f.byte("count", rs::kCountOffset, Field::Type::kNumber);
   // A return's count byte is the servo's; its data is `length` bytes.
   const std::size_t end = packet.complete ? packet.bytes.size() - 1 : packet.bytes.size();
-  if (f.size() > 7 || packet.complete) f.bytes("data", 7, end);
+  if (f.size() > rs::kDataOffset || packet.complete) f.bytes("data", rs::kDataOffset, end);
 }
 
 void b3m_fields(const Event& packet, FieldList& f) {
   const bool command = packet.kind == PacketKind::kB3mCommand;
-  f.byte("size", 0, Field::Type::kNumber);
-  f.command("command", 1, !command);
-  f.byte(command ? "option" : "status", 2, Field::Type::kByte);
-  f.byte("ID", 3, Field::Type::kNumber);
+  f.byte("size", b3m::kSizeOffset, Field::Type::kNumber);
+  f.command("command", b3m::kCommandOffset, !command);
+  f.byte(command ? "option" : "status", b3m::kOptionOffset, Field::Type::kByte);
+  f.byte("ID", b3m::kIdOffset, Field::Type::kNumber);
   const std::size_t n = packet.bytes.size();
   if (!packet.complete) {
-    if (n > 4) f.bytes("data", 4, n);
+    if (n > b3m::kDataOffset) f.bytes("data", b3m::kDataOffset, n);
     return;
   }
   const std::size_t checksum_at = n - 1;
-  const std::uint8_t code = packet.bytes[1];
-  if (command && code == kB3mRead && n == 7) {
-    f.byte("address", 4, Field::Type::kByte);
-    f.byte("length", 5, Field::Type::kNumber);
-  } else if (command && code == kB3mWrite && n >= 7) {
+  const std::uint8_t code = packet.bytes[b3m::kCommandOffset];
+  const std::size_t with_tail = b3m::packet_size(b3m::kWriteTail);
+  if (command && code == b3m::kCommandRead && n == b3m::packet_size(b3m::kReadPayload)) {
+    f.byte("address", b3m::kDataOffset, Field::Type::kByte);
+    f.byte("length", b3m::kDataOffset + 1, Field::Type::kNumber);
+  } else if (command && code == b3m::kCommandWrite && n >= with_tail) {
     // The data, then the address and how many servos the data is for.
-    f.bytes("data", 4, checksum_at - 2);
+    f.bytes("data", b3m::kDataOffset, checksum_at - b3m::kWriteTail);
     f.byte("address", checksum_at - 2, Field::Type::kByte);
     f.byte("count", checksum_at - 1, Field::Type::kNumber);
   } else {
-    f.bytes("data", 4, checksum_at);
+    f.bytes("data", b3m::kDataOffset, checksum_at);
   }
 }
 
@@ -119,17 +122,17 @@ const char* kind_name(PacketKind kind) {
 
 std::string b3m_command_name(std::uint8_t command) {
   switch (command) {
-    case 0x01:
+    case b3m::kCommandLoad:
       return "load";
-    case 0x02:
+    case b3m::kCommandSave:
       return "save";
-    case kB3mRead:
+    case b3m::kCommandRead:
       return "read";
-    case kB3mWrite:
+    case b3m::kCommandWrite:
       return "write";
-    case 0x05:
+    case b3m::kCommandReset:
       return "reset";
-    case 0x06:
+    case b3m::kCommandPosition:
       return "position";
     default:
       return "";

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "b3m_packets.h"
 #include "framing.h"
+#include "rs_packets.h"
 
 namespace servo_trace {
 
@@ -17,7 +19,8 @@ Direction other(Direction direction) {
 // header bytes of RS, the size, command and option or status of B3M. Fewer
 // than that, at the end, are bytes outside any packet.
 std::size_t identified_after(Protocol protocol) {
-  return protocol == Protocol::kRs ? 2 : 3;
+  return protocol == Protocol::kRs ? sizeof packets::rs::kCommandHeader
+                                   : packets::b3m::kOptionOffset + 1;
 }
 
 }  // namespace

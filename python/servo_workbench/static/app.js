@@ -278,6 +278,14 @@ function askToWrite() {
     say("edit-message", "give a servo, an address and a value (decimal or 0x hex)", true);
     return;
   }
+  // The same refusal the workbench gives, before the dialog asks anything:
+  // a write past the servo's last writable address would be half done.
+  const last = portState.open ? portState.last_writable_address : 255;
+  if (address < 0 || address + width - 1 > last) {
+    say("edit-message", "a " + width + "-byte write may start at 0x00 to " + hex(last - width + 1, 2) +
+        " (its last byte at " + hex(last, 2) + " at most), not at " + hex(address, 2), true);
+    return;
+  }
   const kind = (signed ? "signed " : "unsigned ") + (width === 2 ? "word" : "byte");
   $("confirm-text").textContent = "Write the " + kind + " " + value + " to servo " + id +
     " at address " + hex(address, 2) + (width === 2 ? "–" + hex(address + 1, 2) : "") + "?";
@@ -431,6 +439,9 @@ async function refreshLog() {
 function on(id, handler) { $(id).addEventListener("click", handler); }
 
 async function start() {
+  if (!token) {
+    say("port-state", "this page needs the workbench's token: open the address the workbench printed, with ?token=", true);
+  }
   buildGrid();
   showMemory();
   on("ports-refresh", listPorts);
