@@ -91,6 +91,7 @@ struct Bus::State {
   Trace trace;
   WireTap wire_tap;
   HandoverWatch handover_watch;
+  RateWatch rate_watch;
   Line line_settings;
   std::optional<std::chrono::microseconds> model_tick;
   std::optional<StopSignal> stop;
@@ -104,6 +105,8 @@ struct Bus::State {
   std::vector<ByteIn> pending_times;
   // When the host's transmitter is done with what it has sent so far.
   double host_free_ns = 0;
+  // The host's rate last told to the rate watch; 0 before its first byte.
+  std::uint32_t watched_rate = 0;
   // One bit at the host's rate, as last read.
   double host_bit_ns = kNsPerSecond / kFallbackRate;
   HostUart host_uart;
@@ -153,6 +156,10 @@ bool Bus::State::read_from_host() {
     std::uint8_t buf[512];
     const ssize_t n = read(line->master(), buf, sizeof buf);
     if (n > 0) {
+      if (rate_watch && rate > 0 && rate != watched_rate) {
+        watched_rate = rate;
+        rate_watch(rate, std::chrono::steady_clock::now());
+      }
       if (wire_tap)
         wire_tap(true, std::span(buf, static_cast<std::size_t>(n)),
                  std::chrono::steady_clock::now());
@@ -484,6 +491,12 @@ void Bus::set_wire_tap(WireTap tap) {
   state_->wire_tap = std::move(tap);
 }
 
+void Bus::set_rate_watch(RateWatch watch) {
+  std::lock_guard guard(state_->lifecycle);
+  if (state_->thread.joinable()) throw std::logic_error("set_rate_watch while the bus runs");
+  state_->rate_watch = std::move(watch);
+}
+
 void Bus::start(const std::string& link_path) {
   State& s = *state_;
   std::lock_guard guard(s.lifecycle);
@@ -509,6 +522,7 @@ void Bus::start(const std::string& link_path) {
   s.pending.clear();
   s.pending_times.clear();
   s.host_free_ns = 0;
+  s.watched_rate = 0;
   s.host_uart = HostUart{};
   s.host_adapter = HostAdapter{s.line_settings.adapter};
   s.bursts.clear();

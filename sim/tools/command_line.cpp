@@ -79,7 +79,9 @@ device a host opens; the servos answer until SIGINT, SIGTERM or SIGHUP.
   --verbose             print every packet and reply on standard error
   --trace               after the device's line, print every byte that crosses
                         it as servo-tap does: one line per packet, decoded and
-                        timed, and bytes outside any packet
+                        timed, bytes outside any packet, and each rate the
+                        host sets ("line set to N baud") as it really reaches
+                        the line
   --trace-json          the same as one JSON object per line
   --help                this text
   --version             the program's version

@@ -82,6 +82,7 @@ int run(const Options& options) {
     wire_trace.emplace(options.protocol, options.trace_json);
     bus.set_wire_tap(wire_trace->tap());
     bus.set_handover_watch(wire_trace->handover_watch());
+    bus.set_rate_watch(wire_trace->rate_watch());
   }
   try {
     bus.start(options.link);

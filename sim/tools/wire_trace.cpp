@@ -6,6 +6,16 @@
 
 namespace servo_sim::tool {
 
+namespace {
+
+std::uint64_t microseconds_since(std::chrono::steady_clock::time_point start,
+                                 std::chrono::steady_clock::time_point at) {
+  const auto us = std::chrono::duration_cast<std::chrono::microseconds>(at - start).count();
+  return static_cast<std::uint64_t>(us < 0 ? 0 : us);
+}
+
+}  // namespace
+
 WireTrace::WireTrace(Protocol protocol, bool json)
     : start_(std::chrono::steady_clock::now()),
       decoder_(std::make_unique<servo_trace::WireDecoder>(
@@ -20,9 +30,8 @@ WireTrace::WireTrace(Protocol protocol, bool json)
 WireTap WireTrace::tap() {
   return [this](bool from_host, std::span<const std::uint8_t> bytes,
                 std::chrono::steady_clock::time_point at) {
-    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(at - start_).count();
     decoder_->feed(from_host ? servo_trace::Direction::kFromHost : servo_trace::Direction::kFromBus,
-                   bytes, static_cast<std::uint64_t>(us < 0 ? 0 : us));
+                   bytes, microseconds_since(start_, at));
     // Whoever reads the trace sees each chunk as it happens.
     std::fflush(stdout);
   };
@@ -30,8 +39,13 @@ WireTap WireTrace::tap() {
 
 HandoverWatch WireTrace::handover_watch() {
   return [this](std::size_t bytes, HandoverCause cause, std::chrono::steady_clock::time_point at) {
-    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(at - start_).count();
-    decoder_->handover(bytes, cause_name(cause), static_cast<std::uint64_t>(us < 0 ? 0 : us));
+    decoder_->handover(bytes, cause_name(cause), microseconds_since(start_, at));
+  };
+}
+
+RateWatch WireTrace::rate_watch() {
+  return [this](std::uint32_t baud, std::chrono::steady_clock::time_point at) {
+    decoder_->rate(baud, microseconds_since(start_, at));
   };
 }
 

@@ -18,6 +18,8 @@ class WireTrace {
   // For Bus::set_handover_watch: each run of bytes the adapter hands over,
   // in the same stream, before the bytes themselves.
   HandoverWatch handover_watch();
+  // For Bus::set_rate_watch: the host's rate changes, in the same stream.
+  RateWatch rate_watch();
   // After the bus has stopped: what is still pending comes out.
   void finish();
 

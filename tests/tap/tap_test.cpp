@@ -247,5 +247,33 @@ TEST(ServoSimTrace, TheVirtualBusPrintsTheSameTraceOfItsOwnLine) {
   EXPECT_TRUE(contains(out, "bus   FD DF 01 00 2A 02 01 34 12 0E  RS return: ID 1")) << out;
 }
 
+TEST(ServoSimTrace, TheVirtualBusTellsEachRateTheHostSetsBeforeTheBytesSentAtIt) {
+  TapProcess sim({"--protocol", "rs", "--id", "1", "--trace"}, SERVO_SIM_PATH);
+  const std::string device = sim.first_line();
+  ASSERT_FALSE(device.empty()) << sim.errors();
+  ComPort* port = RS_OpenPort(device.c_str(), 115200);
+  ASSERT_NE(port, nullptr);
+  std::uint16_t status = 0;
+  EXPECT_TRUE(RS_Ping(port, 1, kBudgetMs, &status)) << status;
+  EXPECT_TRUE(RS_Ping(port, 1, kBudgetMs, &status)) << status;
+  ASSERT_TRUE(RS_ChangeBaudrate(port, 1000000));
+  EXPECT_TRUE(RS_Ping(port, 1, kBudgetMs, &status)) << status;
+  RS_ClosePort(port);
+  ASSERT_EQ(sim.end(), 0) << sim.errors();
+  // Each rate once, when it changed, and each just before the first request
+  // sent at it.
+  std::vector<std::string> rates;
+  const auto lines = sim.trace_lines();
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (!contains(lines[i], "line set to")) continue;
+    rates.push_back(lines[i].substr(lines[i].find("line set to")));
+    ASSERT_LT(i + 1, lines.size()) << sim.output();
+    EXPECT_TRUE(contains(lines[i + 1], "FA AF 01")) << lines[i + 1];
+  }
+  EXPECT_EQ(rates,
+            (std::vector<std::string>{"line set to 115200 baud", "line set to 1000000 baud"}))
+      << sim.output();
+}
+
 }  // namespace
 }  // namespace tap_test

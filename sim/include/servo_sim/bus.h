@@ -49,6 +49,12 @@ using Trace = std::function<void(bool from_host, std::span<const std::uint8_t> b
 using WireTap = std::function<void(bool from_host, std::span<const std::uint8_t> bytes,
                                    std::chrono::steady_clock::time_point at)>;
 
+// Told the rate the host has set on its side of the line, on the bus's thread:
+// the first rate and every change, each when the first byte sent at it is
+// read. The host's driver may have rounded the rate it was asked for, so this
+// is what really reaches the line.
+using RateWatch = std::function<void(std::uint32_t baud, std::chrono::steady_clock::time_point at)>;
+
 class Bus {
  public:
   explicit Bus(Protocol protocol);
@@ -106,6 +112,7 @@ class Bus {
   // Each set before start().
   void set_trace(Trace trace);
   void set_wire_tap(WireTap tap);
+  void set_rate_watch(RateWatch watch);
   void set_line(const Line& line);
   Line line() const;
   // The clock moving servos run on: none, the default, is the wall clock
