@@ -8,9 +8,9 @@ Each package is one install component (or a few) of the tree, installed with
 `cmake --install --component ... --strip` under /usr into its own folder, given
 its copyright, changelog and control files, and packed with dpkg-deb. The
 dependencies on other packages are what dpkg-shlibdeps finds in the ELF
-files: for arm64 it runs under dpkg-architecture's arm64 host settings, so it
-reads the arm64 C and C++ runtimes that multiarch installs (libc6:arm64,
-libstdc++6:arm64) and names their packages as an arm64 machine has them.
+files: for arm64 it runs under dpkg-architecture's arm64 host settings and
+reads the cross toolchain's arm64 C and C++ runtimes, whose shlibs files name
+the packages an arm64 machine has them in (libc6, libstdc++6, libgcc-s1).
 """
 import argparse
 import gzip
@@ -129,19 +129,30 @@ def changelog_date(source):
     return run("date", "-R", "-u", "-d", day + " 12:00").strip()
 
 
+# Where each architecture's C and C++ runtimes are, besides the machine's
+# own: for arm64, Debian's cross toolchain (libc6-arm64-cross and the like),
+# whose shlibs files name the packages an arm64 machine has them in.
+RUNTIME_DIRS = {"amd64": [], "arm64": ["/usr/aarch64-linux-gnu/lib"]}
+
+
 def shlib_depends(work, arch, package_dir, library_dirs):
     """What dpkg-shlibdeps finds the package's ELF files need."""
     elves = [str(p) for p in elf_files(package_dir)]
     if not elves:
         return ""
     command = ["dpkg-shlibdeps", "-O", "--ignore-missing-info"]
-    command += [f"-l{d}" for d in library_dirs]
+    command += [f"-l{d}" for d in library_dirs + RUNTIME_DIRS[arch]]
     command += [f"-e{e}" for e in elves]
     # The local packages' shlibs files (debian/<package>/DEBIAN/shlibs) name
     # the library packages built beside this one.
     out = run("dpkg-architecture", f"-a{arch}", "-f", "-c", *command, cwd=work)
     match = re.search(r"^shlibs:Depends=(.*)$", out, re.M)
-    return match.group(1).strip() if match else ""
+    depends = match.group(1).strip() if match else ""
+    # The cross packages' shlibs and symbols files say "libc6:arm64" or
+    # "libgcc-s1-arm64-cross": on the arm64 machine that installs the package
+    # they are plain libc6 and libgcc-s1, the same libraries.
+    depends = re.sub(rf"(?<=[a-z0-9+.-]):{arch}\b", "", depends)
+    return re.sub(rf"\b([a-z0-9+.-]+)-{arch}-cross\b", r"\1", depends)
 
 
 def build(args):

@@ -8,7 +8,8 @@ builds the README's C host against them, runs it, and removes them again.
 
 The root is a folder with a dpkg database of its own (dpkg --root): the
 packages that ours depend on are entered in it as this machine has them
-installed, so that dpkg checks our dependencies for real, and nothing of the
+installed (for another architecture, as this machine's own, with that
+architecture), so that dpkg checks our dependencies for real, and nothing of the
 machine's own database or files is touched. An arm64 root is built for with
 the cross compiler and its tools are started under qemu-user (which cannot
 open a serial port: it does not translate the termios2 calls), so only the
@@ -75,7 +76,14 @@ def make_root(root, arch, debs, dpkg):
     stanzas = []
     for name in dependencies(debs):
         qualified = f"{name}:{arch}"
-        stanza = run("dpkg-query", "-s", qualified, show=False)
+        stanza = installed_stanza(qualified)
+        if stanza is None:
+            # Not installed here for that architecture (arm64 on an amd64
+            # machine): entered as a machine of this Debian release has it.
+            stanza = installed_stanza(f"{name}:{host_arch()}")
+            if stanza is None:
+                raise SystemExit(f"{name} is not installed here: cannot enter it in the root")
+            stanza = re.sub(r"^Architecture: .*$", f"Architecture: {arch}", stanza, flags=re.M)
         stanzas.append(stanza.strip() + "\n")
         # Entered without their files: an empty file list says so to dpkg.
         (admin / "info" / f"{qualified}.list").touch()
@@ -83,6 +91,13 @@ def make_root(root, arch, debs, dpkg):
     if arch != host_arch():
         run(*dpkg, "--add-architecture", arch)
     say(f"root {root}: dpkg database with {', '.join(dependencies(debs))}")
+
+
+def installed_stanza(qualified):
+    done = subprocess.run(["dpkg-query", "-s", qualified], capture_output=True, text=True)
+    if done.returncode != 0 or "Status: install ok installed" not in done.stdout:
+        return None
+    return done.stdout
 
 
 def host_arch():
