@@ -23,6 +23,8 @@ import subprocess
 import sys
 from pathlib import Path
 
+from readme_host import write_host
+
 OURS = {"libkovent1", "libkovent-dev", "libdunmere1", "libdunmere-dev", "servo-bus-tools"}
 READ_BACK = "servo 1: 0x1234 at 0x2A"
 
@@ -44,14 +46,6 @@ def run(*command, env=None, cwd=None, show=True):
             say(output)
         raise SystemExit(f"failed ({done.returncode}): {' '.join(str(c) for c in command)}")
     return done.stdout
-
-
-def readme_block(readme, language, must_contain):
-    """The README's first fenced block of a language that holds a given text."""
-    for block in re.findall(rf"^```{language}\n(.*?)^```", readme, re.M | re.S):
-        if must_contain in block:
-            return block
-    raise SystemExit(f"no ```{language} block with {must_contain!r} in the README")
 
 
 def dependencies(debs):
@@ -116,11 +110,7 @@ def files_in(root):
 
 def build_hosts(args, root, work, env):
     """The README's host built with pkg-config and with CMake; their paths."""
-    readme = Path(args.readme).read_text()
-    host = work / "host"
-    host.mkdir()
-    (host / "host.c").write_text(readme_block(readme, "c", "RS_OpenPort"))
-    (host / "CMakeLists.txt").write_text(readme_block(readme, "cmake", "find_package(kovent"))
+    host = write_host(args.readme, work / "host")
     usr = root / "usr"
 
     cc = "cc" if not args.toolchain else "aarch64-linux-gnu-gcc"

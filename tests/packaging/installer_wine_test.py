@@ -18,6 +18,8 @@ import sys
 import zipfile
 from pathlib import Path
 
+from readme_host import write_host
+
 PORT = "COM5"
 READ_BACK = "servo 1: 0x1234 at 0x2A"
 OUR_KEYS = [r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\servo-bus",
@@ -68,23 +70,12 @@ class Wine:
         return text.strip().splitlines()[-1]
 
 
-def readme_block(readme, language, must_contain):
-    for block in re.findall(rf"^```{language}\n(.*?)^```", readme, re.M | re.S):
-        if must_contain in block:
-            return block
-    raise SystemExit(f"no ```{language} block with {must_contain!r} in the README")
-
-
 def files_under(folder):
     return sorted(str(p.relative_to(folder)) for p in folder.rglob("*") if p.is_file())
 
 
 def build_host(args, install_dir, work):
-    readme = Path(args.readme).read_text()
-    host = work / "host"
-    host.mkdir()
-    (host / "host.c").write_text(readme_block(readme, "c", "RS_OpenPort"))
-    (host / "CMakeLists.txt").write_text(readme_block(readme, "cmake", "find_package(kovent"))
+    host = write_host(args.readme, work / "host")
     # A cross toolchain finds packages under its target's root only; the
     # installed package is named by its folder, as the README says.
     package = install_dir / "lib/cmake/kovent"
