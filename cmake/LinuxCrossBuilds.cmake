@@ -1,5 +1,5 @@
 # 64-bit ARM Linux (a robot's onboard computer, often): the libraries, the bus
-# tools and the virtual bus cross-built from this same source tree as a
+# tools, the virtual bus and the wire tap cross-built from this same source tree as a
 # sub-build with Debian's g++-aarch64-linux-gnu, into <dist>/linux-aarch64/.
 # With the tests on, the sub-build also builds the unit tests over the
 # scripted line, which tests/linux_aarch64 runs under qemu-user. Without the
@@ -24,6 +24,15 @@ if(SERVO_DIST_DIR)
   set(servo_aarch64_dist ${SERVO_DIST_DIR}/linux-aarch64)
 endif()
 
+# What the sub-build copies to its dist folder, named so that what is made
+# from those files here (the Debian packages) is remade when they change.
+set(servo_aarch64_byproducts "")
+if(servo_aarch64_dist)
+  foreach(file libkovent.so.1.0.0 libdunmere.so.1.0.0 rs-bus b3m-bus servo-sim servo-tap)
+    list(APPEND servo_aarch64_byproducts ${servo_aarch64_dist}/${file})
+  endforeach()
+endif()
+
 string(REPLACE ";" "|" servo_aarch64_libraries "${SERVO_LIBRARIES}")
 ExternalProject_Add(linux_aarch64
   SOURCE_DIR ${PROJECT_SOURCE_DIR}
@@ -38,18 +47,9 @@ ExternalProject_Add(linux_aarch64
     -DSERVO_WARNINGS_AS_ERRORS=${SERVO_WARNINGS_AS_ERRORS}
     -DBUILD_TESTING=${BUILD_TESTING}
   BUILD_ALWAYS ON
+  BUILD_BYPRODUCTS ${servo_aarch64_byproducts}
   INSTALL_COMMAND ""
   USES_TERMINAL_CONFIGURE ON
   USES_TERMINAL_BUILD ON)
-
-# The virtual bus goes beside the tools, where it was built (it needs
-# CLI11): a host can be tried on the target machine without servos.
-if(servo_aarch64_dist)
-  ExternalProject_Add_Step(linux_aarch64 dist_sim
-    COMMAND ${CMAKE_COMMAND} -DFROM=${SERVO_AARCH64_BINARY_DIR}/sim/servo-sim
-            -DTO=${servo_aarch64_dist}/servo-sim -P ${CMAKE_CURRENT_LIST_DIR}/CopyIfPresent.cmake
-    DEPENDEES build
-    ALWAYS ON)
-endif()
 
 set(SERVO_HAVE_AARCH64_BUILD TRUE)

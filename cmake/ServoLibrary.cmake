@@ -17,7 +17,10 @@
 # two links; each header.
 #
 # Installed (cmake --install): the header to include/, the library to lib/ (and
-# the DLL to bin/), a CMake package giving <name>::<name> and <name>.pc.
+# the DLL to bin/), a CMake package giving <name>::<name> and <name>.pc. Each
+# piece belongs to an install component, which the packages are cut along:
+# <name>_runtime (what a program loads) and <name>_development (what a
+# program is built with).
 
 set(SERVO_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 include(GNUInstallDirs)
@@ -128,8 +131,8 @@ function(servo_add_library name)
 
     set(import_def ${CMAKE_CURRENT_BINARY_DIR}/msvc/${target}.def)
     servo_write_import_def(${import_def} ${target} "${names}" "${bytes}" ${decorated})
-    servo_add_msvc_import_library(${target} ${import_def} ${decorated})
-    install(FILES ${def} DESTINATION ${CMAKE_INSTALL_LIBDIR})
+    servo_add_msvc_import_library(${name} ${target} ${import_def} ${decorated})
+    install(FILES ${def} DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT ${name}_development)
   else()
     set(target ${name})
     set(map ${CMAKE_CURRENT_BINARY_DIR}/${name}.map)
@@ -181,7 +184,7 @@ endfunction()
 
 # <dll>.lib, the import library that MSVC's linker (and clang-cl, lld-link)
 # takes, from a module-definition file.
-function(servo_add_msvc_import_library target def decorated)
+function(servo_add_msvc_import_library name target def decorated)
   if(decorated)
     set(machine i386)
   else()
@@ -194,7 +197,7 @@ function(servo_add_msvc_import_library target def decorated)
     COMMENT "Writing the MSVC import library ${target}.lib"
     VERBATIM)
   add_custom_target(${target}_msvc_import_library ALL DEPENDS ${lib})
-  install(FILES ${lib} DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  install(FILES ${lib} DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT ${name}_development)
 endfunction()
 
 # A target that keeps copies of files in SERVO_DIST_DIR up to date.
@@ -223,14 +226,20 @@ endfunction()
 # installed, so a prefix chosen at install time (cmake --install --prefix) works.
 function(servo_install_library name target description header)
   set_target_properties(${target} PROPERTIES EXPORT_NAME ${name})
+  set(runtime ${name}_runtime)
+  set(development ${name}_development)
+  # The .so.1 file and its SONAME link are what a program loads; the .so link
+  # is what the linker finds, and goes with the header.
   install(TARGETS ${target} EXPORT ${name}-targets
-    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
-    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-  install(FILES ${header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ${runtime}
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT ${runtime}
+            NAMELINK_COMPONENT ${development}
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT ${development})
+  install(FILES ${header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT ${development})
 
   set(package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/${name})
-  install(EXPORT ${name}-targets NAMESPACE ${name}:: DESTINATION ${package_dir})
+  install(EXPORT ${name}-targets NAMESPACE ${name}:: DESTINATION ${package_dir}
+          COMPONENT ${development})
   set(SERVO_PACKAGE ${name})
   configure_package_config_file(${SERVO_CMAKE_DIR}/package-config.cmake.in
     ${CMAKE_CURRENT_BINARY_DIR}/${name}-config.cmake INSTALL_DESTINATION ${package_dir})
@@ -239,7 +248,7 @@ function(servo_install_library name target description header)
     VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${name}-config.cmake
                 ${CMAKE_CURRENT_BINARY_DIR}/${name}-config-version.cmake
-          DESTINATION ${package_dir})
+          DESTINATION ${package_dir} COMPONENT ${development})
 
   set(pc_dir ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
   if(IS_ABSOLUTE ${pc_dir})
@@ -262,5 +271,6 @@ function(servo_install_library name target description header)
     set(PC_LIBRARY ${target})
   endif()
   configure_file(${SERVO_CMAKE_DIR}/package.pc.in ${CMAKE_CURRENT_BINARY_DIR}/${name}.pc @ONLY)
-  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${name}.pc DESTINATION ${pc_dir})
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${name}.pc DESTINATION ${pc_dir}
+          COMPONENT ${development})
 endfunction()

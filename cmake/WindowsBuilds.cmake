@@ -31,7 +31,7 @@ endif()
 
 function(servo_windows_build arch libraries)
   # The DLLs it copies to the dist folder, named so that what is built from
-  # them there (the Python wheels) is rebuilt when they change.
+  # them there (the Python wheels, the installer) is rebuilt when they change.
   set(byproducts "")
   if(SERVO_DIST_DIR)
     if(arch STREQUAL "x86_64")
@@ -41,6 +41,13 @@ function(servo_windows_build arch libraries)
     endif()
     foreach(library IN LISTS libraries)
       list(APPEND byproducts ${SERVO_DIST_DIR}/${library}_x${bits}.dll)
+    endforeach()
+    # The bus tools too, for the installer.
+    foreach(tool rs-bus b3m-bus)
+      if((tool STREQUAL "rs-bus" AND kovent IN_LIST libraries) OR
+         (tool STREQUAL "b3m-bus" AND dunmere IN_LIST libraries))
+        list(APPEND byproducts ${SERVO_DIST_DIR}/${tool}_x${bits}.exe)
+      endif()
     endforeach()
   endif()
   string(REPLACE ";" "|" libraries "${libraries}")

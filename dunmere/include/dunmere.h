@@ -1,4 +1,4 @@
-/*
+/** @file
  * dunmere: drives B3M-series servos on one serial line.
  *
  * Every call is synchronous and runs on the calling thread; the library starts
@@ -26,14 +26,17 @@
 #include <stdbool.h>
 #include <stdint.h>
 
-/* The library's version: major.minor.patch. A new major version may change
+/** @{ */
+/** The library's version: major.minor.patch. A new major version may change
  * the functions' declarations; minor and patch versions keep them. */
 #define DUNMERE_VERSION_MAJOR 1
 #define DUNMERE_VERSION_MINOR 0
 #define DUNMERE_VERSION_PATCH 0
 #define DUNMERE_VERSION_STRING "1.0.0"
+/** @} */
 
-/* The Windows API calling convention (__stdcall: the called function removes
+/** @file
+ * The Windows API calling convention (__stdcall: the called function removes
  * its arguments) on i386 Windows; the platform's own convention everywhere
  * else. It is what C#'s DllImport (CallingConvention.Winapi, its default) and
  * most foreign-function loaders assume for a DLL. This library is built for
@@ -46,7 +49,7 @@
 
 #if defined(_WIN32)
 #if defined(DUNMERE_BUILDING)
-#define DUNMERE_API /* exported through the module-definition file */
+#define DUNMERE_API /**< exported through the module-definition file */
 #else
 #define DUNMERE_API __declspec(dllimport)
 #endif
@@ -60,46 +63,48 @@
 extern "C" {
 #endif
 
-/* An open port. Opaque: only its address is handed out. */
+/** An open port. Opaque: only its address is handed out. */
 typedef struct ComPort ComPort;
 
 #ifndef SERVO_STATUS_FLAG_DEFINED
 #define SERVO_STATUS_FLAG_DEFINED
-/* Bits of the 16-bit status word. The high byte says what went wrong; the low
+/** Bits of the 16-bit status word. The high byte says what went wrong; the low
  * byte is the servo's own status byte from its reply, copied unchanged. */
 enum StatusFlag {
-  NullHandle = 0x8000,      /* the port handle passed is null */
-  BroadcastRead = 0x4000,   /* a read was addressed to the broadcast ID 255 */
-  IdMismatch = 0x2000,      /* the reply came from another ID */
-  LengthError = 0x1000,     /* a length out of range, or a reply of the wrong length */
-  HeaderError = 0x0800,     /* buffer too small, or a malformed reply header */
-  PortError = 0x0400,       /* port not open, null buffer, or the OS write failed */
-  ChecksumError = 0x0200,   /* the reply's checksum does not match */
-  Timeout = 0x0100,         /* the reply did not come in time; alone on success: it came late */
-  DeviceStatusMask = 0x00FF /* the servo's own status byte */
+  NullHandle = 0x8000,      /**< the port handle passed is null */
+  BroadcastRead = 0x4000,   /**< a read was addressed to the broadcast ID 255 */
+  IdMismatch = 0x2000,      /**< the reply came from another ID */
+  LengthError = 0x1000,     /**< a length out of range, or a reply of the wrong length */
+  HeaderError = 0x0800,     /**< buffer too small, or a malformed reply header */
+  PortError = 0x0400,       /**< port not open, null buffer, or the OS write failed */
+  ChecksumError = 0x0200,   /**< the reply's checksum does not match */
+  Timeout = 0x0100,         /**< the reply did not come in time; alone on success: it came late */
+  DeviceStatusMask = 0x00FF /**< the servo's own status byte */
 };
 #endif
 
-/* The servo's own status byte: in B3M, the status byte of every reply (its
+/** @file
+ * The servo's own status byte: in B3M, the status byte of every reply (its
  * third byte, after the size and the command answered). Its bits are the
  * servo's errors and state, as the servo's manual defines them. The library
  * copies it into the status word's low byte (status & DeviceStatusMask)
  * unchanged and fails nothing on it: a read that returns true may still carry
  * an error there. */
 
-/* The broadcast ID: every servo hears it and none answers. Writes to it await
+/** The broadcast ID: every servo hears it and none answers. Writes to it await
  * no answer; reads from it (and B3M_Ping) are refused with BroadcastRead. */
 #define B3M_BROADCAST_ID 0xFF
 
-/* The command bytes that this library's transactions send (B3M_TxPacket's
+/** The command bytes that this library's transactions send (B3M_TxPacket's
  * command). A servo answers command C with C | B3M_REPLY_BIT in its reply's
  * second byte: 0x83 for a read, 0x84 for a write. Every command packet the
  * library sends carries the option byte 0x80. */
-#define B3M_COMMAND_READ 0x03  /* the reads and B3M_Ping */
-#define B3M_COMMAND_WRITE 0x04 /* the writes and B3M_WriteSyncData */
-#define B3M_REPLY_BIT 0x80
+#define B3M_COMMAND_READ 0x03  /**< the reads and B3M_Ping */
+#define B3M_COMMAND_WRITE 0x04 /**< the writes and B3M_WriteSyncData */
+#define B3M_REPLY_BIT 0x80     /**< set in the reply's command byte: C | B3M_REPLY_BIT */
 
-/* Address and length limits, side by side:
+/** @{ */
+/** Address and length limits, side by side:
  *   read   any address 0 to 255, length 0 to B3M_MAX_READ_LENGTH (247);
  *          address plus length is not checked: the servo answers for its
  *          own memory.
@@ -110,12 +115,13 @@ enum StatusFlag {
 #define B3M_MAX_READ_LENGTH 247
 #define B3M_MAX_WRITE_END 247
 #define B3M_MAX_SYNC_LENGTH 251
+/** @} */
 
-/*
+/** @file
  * Port operations. They take no status word.
  */
 
-/* B3M_OpenPort: opens a serial port at a baud rate, 8 data bits, no parity,
+/** B3M_OpenPort: opens a serial port at a baud rate, 8 data bits, no parity,
  * one stop bit, no flow control. The device is held exclusively until closed.
  * Linux: a USB serial adapter's driver is asked for low-latency mode (its
  * latency timer would hold replies back); close turns it off again if open
@@ -146,7 +152,7 @@ enum StatusFlag {
  * Threads: opens and closes of this library wait for each other, so a slow
  * device open delays them all. */
 DUNMERE_API ComPort* DUNMERE_CALL B3M_OpenPort(const char* name, int32_t baud_rate);
-/* B3M_ClosePort: closes a port and frees its handle.
+/** B3M_ClosePort: closes a port and frees its handle.
  *   port  a handle from B3M_OpenPort.
  * Returns true if it was an open port of this library, now closed; false for
  * null, a port closed already or any other address, which it leaves alone.
@@ -165,7 +171,7 @@ DUNMERE_API ComPort* DUNMERE_CALL B3M_OpenPort(const char* name, int32_t baud_ra
  * a child made with fork() that closes the port it inherited, or exits, only
  * drops its own hold, and the parent's port stays exactly as it was. */
 DUNMERE_API bool DUNMERE_CALL B3M_ClosePort(ComPort* port);
-/* B3M_ChangeBaudrate: changes the line's rate; nothing else is changed.
+/** B3M_ChangeBaudrate: changes the line's rate; nothing else is changed.
  *   port       an open port.
  *   baud_rate  the new rate in bits per second.
  * Returns true if the OS accepted the rate; false for a null or closed port
@@ -177,20 +183,20 @@ DUNMERE_API bool DUNMERE_CALL B3M_ClosePort(ComPort* port);
  * flight (that transaction then fails with Timeout). Change the rate while no
  * other thread uses the port. */
 DUNMERE_API bool DUNMERE_CALL B3M_ChangeBaudrate(ComPort* port, int32_t baud_rate);
-/* B3M_Active: whether the device is still there.
+/** B3M_Active: whether the device is still there.
  *   port  an open port.
  * Returns true while the device answers a query of its settings; false for
  * null, or once the device is gone (a USB adapter unplugged).
  * Threads: takes no lock; any thread, while the port is open. */
 DUNMERE_API bool DUNMERE_CALL B3M_Active(ComPort* port);
 
-/* GetQueryPerformanceCounter: a monotonic clock, the one receive budgets are
+/** GetQueryPerformanceCounter: a monotonic clock, the one receive budgets are
  * measured with. No arguments. Returns milliseconds with a fractional part,
  * from an arbitrary origin: only differences mean something.
  * Threads: takes no lock; any thread. */
 DUNMERE_API double DUNMERE_CALL GetQueryPerformanceCounter(void);
 
-/*
+/** @file
  * Packets and transactions. Each takes the port first and the status word
  * last (may be null). Arguments: port, an open port; id, the servo's ID (0 to
  * 254; 255 is the broadcast ID, which every servo hears and none answers);
@@ -215,7 +221,7 @@ DUNMERE_API double DUNMERE_CALL GetQueryPerformanceCounter(void);
  *               servo's status byte, and the late mark.
  */
 
-/* B3M_TxPacket: sends one command packet of the caller's own: size (length +
+/** B3M_TxPacket: sends one command packet of the caller's own: size (length +
  * 5), command, 0x80, id, the payload, and the low eight bits of the sum of all
  * those bytes. Input already waiting is discarded first. Nothing is read:
  * receive the reply with B3M_RxPacket. The ID comes before the command here,
@@ -232,7 +238,7 @@ DUNMERE_API bool DUNMERE_CALL B3M_TxPacket(ComPort* port, uint8_t id, uint8_t co
                                            const uint8_t* payload, int32_t length,
                                            uint16_t* status);
 
-/* B3M_RxPacket: receives one reply into buffer: size S, command + 0x80,
+/** B3M_RxPacket: receives one reply into buffer: size S, command + 0x80,
  * status, ID, S - 5 data bytes, additive checksum; S bytes in all.
  *   buffer    size bytes; the reply is stored from its first byte on.
  *   received  may be null; gets the bytes read, also on failure.
@@ -247,7 +253,7 @@ DUNMERE_API bool DUNMERE_CALL B3M_TxPacket(ComPort* port, uint8_t id, uint8_t co
 DUNMERE_API bool DUNMERE_CALL B3M_RxPacket(ComPort* port, uint8_t* buffer, int32_t size,
                                            int32_t* received, int32_t budget_ms, uint16_t* status);
 
-/* B3M_ReadBlockData: reads servo memory.
+/** B3M_ReadBlockData: reads servo memory.
  *   destination  gets length bytes, in the order the servo sent them; written
  *                only on success; may be null for length 0.
  *   length       0 to 247.
@@ -262,19 +268,19 @@ DUNMERE_API bool DUNMERE_CALL B3M_RxPacket(ComPort* port, uint8_t* buffer, int32
 DUNMERE_API bool DUNMERE_CALL B3M_ReadBlockData(ComPort* port, uint8_t id, uint8_t address,
                                                 uint8_t* destination, int32_t length,
                                                 int32_t budget_ms, uint16_t* status);
-/* B3M_ReadWordData: B3M_ReadBlockData of 2 bytes into destination, low byte
+/** B3M_ReadWordData: B3M_ReadBlockData of 2 bytes into destination, low byte
  * first as the servo keeps them, whatever the host's byte order. Same result,
  * bits and threads. */
 DUNMERE_API bool DUNMERE_CALL B3M_ReadWordData(ComPort* port, uint8_t id, uint8_t address,
                                                uint8_t* destination, int32_t budget_ms,
                                                uint16_t* status);
-/* B3M_ReadByteData: B3M_ReadBlockData of 1 byte into destination. Same
+/** B3M_ReadByteData: B3M_ReadBlockData of 1 byte into destination. Same
  * result, bits and threads. */
 DUNMERE_API bool DUNMERE_CALL B3M_ReadByteData(ComPort* port, uint8_t id, uint8_t address,
                                                uint8_t* destination, int32_t budget_ms,
                                                uint16_t* status);
 
-/* B3M_WriteBlockData: writes servo memory.
+/** B3M_WriteBlockData: writes servo memory.
  *   source  length bytes to write from address on; may be null for length 0.
  *   length  0 or more; address plus length may not pass 247.
  * Returns true once servo id acknowledged the write; for id 255, which writes
@@ -288,17 +294,17 @@ DUNMERE_API bool DUNMERE_CALL B3M_ReadByteData(ComPort* port, uint8_t id, uint8_
 DUNMERE_API bool DUNMERE_CALL B3M_WriteBlockData(ComPort* port, uint8_t id, uint8_t address,
                                                  const uint8_t* source, int32_t length,
                                                  int32_t budget_ms, uint16_t* status);
-/* B3M_WriteWordData: B3M_WriteBlockData of value's two bytes, low byte first.
+/** B3M_WriteWordData: B3M_WriteBlockData of value's two bytes, low byte first.
  * Same result, bits and threads. */
 DUNMERE_API bool DUNMERE_CALL B3M_WriteWordData(ComPort* port, uint8_t id, uint8_t address,
                                                 uint16_t value, int32_t budget_ms,
                                                 uint16_t* status);
-/* B3M_WriteByteData: B3M_WriteBlockData of one byte, value. Same result,
+/** B3M_WriteByteData: B3M_WriteBlockData of one byte, value. Same result,
  * bits and threads. */
 DUNMERE_API bool DUNMERE_CALL B3M_WriteByteData(ComPort* port, uint8_t id, uint8_t address,
                                                 uint8_t value, int32_t budget_ms, uint16_t* status);
 
-/* B3M_Ping: whether servo id is there: a B3M_ReadByteData from address 0
+/** B3M_Ping: whether servo id is there: a B3M_ReadByteData from address 0
  * into a byte of its own, whose result and bits are the ping's.
  * Returns true if servo id answers the read in time. id 255 gives
  * BroadcastRead, like any broadcast read.
@@ -306,7 +312,7 @@ DUNMERE_API bool DUNMERE_CALL B3M_WriteByteData(ComPort* port, uint8_t id, uint8
 DUNMERE_API bool DUNMERE_CALL B3M_Ping(ComPort* port, uint8_t id, int32_t budget_ms,
                                        uint16_t* status);
 
-/* B3M_WriteSyncData: writes several servos with one packet; nothing is read.
+/** B3M_WriteSyncData: writes several servos with one packet; nothing is read.
  *   payload  length bytes laid out by the host: the first is the packet's ID
  *            byte, the rest (3 to 250 bytes) the payload of a
  *            B3M_COMMAND_WRITE packet, sent unchanged. For N servos that each
@@ -334,7 +340,7 @@ DUNMERE_API bool DUNMERE_CALL B3M_Ping(ComPort* port, uint8_t id, int32_t budget
 DUNMERE_API bool DUNMERE_CALL B3M_WriteSyncData(ComPort* port, const uint8_t* payload,
                                                 int32_t length, uint16_t* status);
 
-/* B3M_CalcTimeout: the line time of count bytes, a starting point for a
+/** B3M_CalcTimeout: the line time of count bytes, a starting point for a
  * budget.
  *   port   a port; its last requested baud rate is used.
  *   count  bytes on the line, ten bits each.

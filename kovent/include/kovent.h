@@ -1,4 +1,4 @@
-/*
+/** @file
  * kovent: drives RS-series command servos on one serial line.
  *
  * Every call is synchronous and runs on the calling thread; the library starts
@@ -28,14 +28,17 @@
 #include <stdbool.h>
 #include <stdint.h>
 
-/* The library's version: major.minor.patch. A new major version may change
+/** @{ */
+/** The library's version: major.minor.patch. A new major version may change
  * the functions' declarations; minor and patch versions keep them. */
 #define KOVENT_VERSION_MAJOR 1
 #define KOVENT_VERSION_MINOR 0
 #define KOVENT_VERSION_PATCH 0
 #define KOVENT_VERSION_STRING "1.0.0"
+/** @} */
 
-/* The Windows API calling convention (__stdcall: the called function removes
+/** @file
+ * The Windows API calling convention (__stdcall: the called function removes
  * its arguments) on i386 Windows; the platform's own convention everywhere
  * else. It is what C#'s DllImport (CallingConvention.Winapi, its default) and
  * most foreign-function loaders assume for a DLL; one that defaults to the C
@@ -49,7 +52,7 @@
 
 #if defined(_WIN32)
 #if defined(KOVENT_BUILDING)
-#define KOVENT_API /* exported through the module-definition file */
+#define KOVENT_API /**< exported through the module-definition file */
 #else
 #define KOVENT_API __declspec(dllimport)
 #endif
@@ -63,56 +66,59 @@
 extern "C" {
 #endif
 
-/* An open port. Opaque: only its address is handed out. */
+/** An open port. Opaque: only its address is handed out. */
 typedef struct ComPort ComPort;
 
 #ifndef SERVO_STATUS_FLAG_DEFINED
 #define SERVO_STATUS_FLAG_DEFINED
-/* Bits of the 16-bit status word. The high byte says what went wrong; the low
+/** Bits of the 16-bit status word. The high byte says what went wrong; the low
  * byte is the servo's own flags byte from its reply, copied unchanged. */
 enum StatusFlag {
-  NullHandle = 0x8000,      /* the port handle passed is null */
-  BroadcastRead = 0x4000,   /* a read was addressed to the broadcast ID 255 */
-  IdMismatch = 0x2000,      /* the reply came from another ID */
-  LengthError = 0x1000,     /* a length out of range, or a reply of the wrong length */
-  HeaderError = 0x0800,     /* buffer too small, or a malformed reply header */
-  PortError = 0x0400,       /* port not open, null buffer, or the OS write failed */
-  ChecksumError = 0x0200,   /* the reply's checksum does not match */
-  Timeout = 0x0100,         /* the reply did not come in time; alone on success: it came late */
-  DeviceStatusMask = 0x00FF /* the servo's own status byte */
+  NullHandle = 0x8000,      /**< the port handle passed is null */
+  BroadcastRead = 0x4000,   /**< a read was addressed to the broadcast ID 255 */
+  IdMismatch = 0x2000,      /**< the reply came from another ID */
+  LengthError = 0x1000,     /**< a length out of range, or a reply of the wrong length */
+  HeaderError = 0x0800,     /**< buffer too small, or a malformed reply header */
+  PortError = 0x0400,       /**< port not open, null buffer, or the OS write failed */
+  ChecksumError = 0x0200,   /**< the reply's checksum does not match */
+  Timeout = 0x0100,         /**< the reply did not come in time; alone on success: it came late */
+  DeviceStatusMask = 0x00FF /**< the servo's own status byte */
 };
 #endif
 
-/* The servo's own status byte: in RS, the flags byte of every return packet
+/** @file
+ * The servo's own status byte: in RS, the flags byte of every return packet
  * (its fourth byte, after FD DF and the ID). Its bits are the servo's alarms
  * and state, as the servo's manual defines them. The library copies it into
  * the status word's low byte (status & DeviceStatusMask) unchanged and fails
  * nothing on it: a read that returns true may still carry an alarm there. */
 
-/* The broadcast ID: every servo hears it and none answers. Writes to it await
+/** The broadcast ID: every servo hears it and none answers. Writes to it await
  * no answer; reads from it are refused with BroadcastRead. */
 #define RS_BROADCAST_ID 0xFF
 
-/* The flag bytes that this library's transactions send (RS_TxPacket's flag).
+/** The flag bytes that this library's transactions send (RS_TxPacket's flag).
  * A host that drives a command of its own with RS_TxPacket picks its flag
  * from the servo's manual; these are the three the library itself uses. */
-#define RS_FLAG_NO_REPLY 0x00     /* no answer: writes to ID 255, RS_WriteSyncData */
-#define RS_FLAG_REPLY_STATUS 0x09 /* writes and RS_Ping: a 26-byte answer, 18 data bytes */
-#define RS_FLAG_REPLY_MEMORY 0x0F /* reads: an answer carrying the memory asked for */
+#define RS_FLAG_NO_REPLY 0x00     /**< no answer: writes to ID 255, RS_WriteSyncData */
+#define RS_FLAG_REPLY_STATUS 0x09 /**< writes and RS_Ping: a 26-byte answer, 18 data bytes */
+#define RS_FLAG_REPLY_MEMORY 0x0F /**< reads: an answer carrying the memory asked for */
 
-/* Length limits of the transactions, in data bytes: a read of 1 to
+/** @{ */
+/** Length limits of the transactions, in data bytes: a read of 1 to
  * RS_MAX_READ_LENGTH, a write of 1 to RS_MAX_WRITE_LENGTH (one packet holds
  * 180 payload bytes, 3 of them the address, length and count fields), and a
  * synchronised write payload of at most RS_MAX_PAYLOAD_LENGTH bytes. */
 #define RS_MAX_READ_LENGTH 180
 #define RS_MAX_WRITE_LENGTH 177
 #define RS_MAX_PAYLOAD_LENGTH 180
+/** @} */
 
-/*
+/** @file
  * Port operations. They take no status word.
  */
 
-/* RS_OpenPort: opens a serial port at a baud rate, 8 data bits, no parity,
+/** RS_OpenPort: opens a serial port at a baud rate, 8 data bits, no parity,
  * one stop bit, no flow control. The device is held exclusively until closed.
  * Linux: a USB serial adapter's driver is asked for low-latency mode (its
  * latency timer would hold replies back); close turns it off again if open
@@ -143,7 +149,7 @@ enum StatusFlag {
  * Threads: opens and closes of this library wait for each other, so a slow
  * device open delays them all. */
 KOVENT_API ComPort* KOVENT_CALL RS_OpenPort(const char* name, int32_t baud_rate);
-/* RS_ClosePort: closes a port and frees its handle.
+/** RS_ClosePort: closes a port and frees its handle.
  *   port  a handle from RS_OpenPort.
  * Returns true if it was an open port of this library, now closed; false for
  * null, a port closed already or any other address, which it leaves alone.
@@ -162,7 +168,7 @@ KOVENT_API ComPort* KOVENT_CALL RS_OpenPort(const char* name, int32_t baud_rate)
  * a child made with fork() that closes the port it inherited, or exits, only
  * drops its own hold, and the parent's port stays exactly as it was. */
 KOVENT_API bool KOVENT_CALL RS_ClosePort(ComPort* port);
-/* RS_ChangeBaudrate: changes the line's rate; nothing else is changed.
+/** RS_ChangeBaudrate: changes the line's rate; nothing else is changed.
  *   port       an open port.
  *   baud_rate  the new rate in bits per second.
  * Returns true if the OS accepted the rate; false for a null or closed port
@@ -173,20 +179,20 @@ KOVENT_API bool KOVENT_CALL RS_ClosePort(ComPort* port);
  * flight (that transaction then fails with Timeout). Change the rate while no
  * other thread uses the port. */
 KOVENT_API bool KOVENT_CALL RS_ChangeBaudrate(ComPort* port, int32_t baud_rate);
-/* RS_Active: whether the device is still there.
+/** RS_Active: whether the device is still there.
  *   port  an open port.
  * Returns true while the device answers a query of its settings; false for
  * null, or once the device is gone (a USB adapter unplugged).
  * Threads: takes no lock; any thread, while the port is open. */
 KOVENT_API bool KOVENT_CALL RS_Active(ComPort* port);
 
-/* GetQueryPerformanceCounter: a monotonic clock, the one receive budgets are
+/** GetQueryPerformanceCounter: a monotonic clock, the one receive budgets are
  * measured with. No arguments. Returns milliseconds with a fractional part,
  * from an arbitrary origin: only differences mean something.
  * Threads: takes no lock; any thread. */
 KOVENT_API double KOVENT_CALL GetQueryPerformanceCounter(void);
 
-/*
+/** @file
  * Packets and transactions. Each takes the port first and the status word
  * last (may be null). Arguments: port, an open port; id, the servo's ID (0 to
  * 254; 255 is the broadcast ID, which every servo hears and none answers);
@@ -211,7 +217,7 @@ KOVENT_API double KOVENT_CALL GetQueryPerformanceCounter(void);
  *               mark.
  */
 
-/* RS_TxPacket: sends one command packet of the caller's own: FA AF, id, flag,
+/** RS_TxPacket: sends one command packet of the caller's own: FA AF, id, flag,
  * the payload, and the XOR of id, flag and payload. Input already waiting is
  * discarded first. Nothing is read: receive the reply with RS_RxPacket.
  *   flag     what the servo is to do and whether it answers.
@@ -224,7 +230,7 @@ KOVENT_API double KOVENT_CALL GetQueryPerformanceCounter(void);
 KOVENT_API bool KOVENT_CALL RS_TxPacket(ComPort* port, uint8_t id, uint8_t flag,
                                         const uint8_t* payload, int32_t length, uint16_t* status);
 
-/* RS_RxPacket: receives one return packet into buffer: FD DF, ID, flags,
+/** RS_RxPacket: receives one return packet into buffer: FD DF, ID, flags,
  * address, length L, count, L data bytes, checksum; L + 8 bytes in all.
  *   buffer    size bytes; the packet is stored from its first byte on.
  *   received  may be null; gets the bytes read, also on failure.
@@ -239,7 +245,7 @@ KOVENT_API bool KOVENT_CALL RS_TxPacket(ComPort* port, uint8_t id, uint8_t flag,
 KOVENT_API bool KOVENT_CALL RS_RxPacket(ComPort* port, uint8_t* buffer, int32_t size,
                                         int32_t* received, int32_t budget_ms, uint16_t* status);
 
-/* RS_ReadBlockData: reads servo memory.
+/** RS_ReadBlockData: reads servo memory.
  *   destination  gets length bytes, in the order the servo sent them; written
  *                only on success.
  *   length       1 to 180.
@@ -253,19 +259,19 @@ KOVENT_API bool KOVENT_CALL RS_RxPacket(ComPort* port, uint8_t* buffer, int32_t 
 KOVENT_API bool KOVENT_CALL RS_ReadBlockData(ComPort* port, uint8_t id, uint8_t address,
                                              uint8_t* destination, int32_t length,
                                              int32_t budget_ms, uint16_t* status);
-/* RS_ReadWordData: RS_ReadBlockData of 2 bytes into destination, in the order
+/** RS_ReadWordData: RS_ReadBlockData of 2 bytes into destination, in the order
  * the servo sent them: low byte first, whatever the host's byte order. Same
  * result, bits and threads. */
 KOVENT_API bool KOVENT_CALL RS_ReadWordData(ComPort* port, uint8_t id, uint8_t address,
                                             uint8_t* destination, int32_t budget_ms,
                                             uint16_t* status);
-/* RS_ReadByteData: RS_ReadBlockData of 1 byte into destination. Same result,
+/** RS_ReadByteData: RS_ReadBlockData of 1 byte into destination. Same result,
  * bits and threads. */
 KOVENT_API bool KOVENT_CALL RS_ReadByteData(ComPort* port, uint8_t id, uint8_t address,
                                             uint8_t* destination, int32_t budget_ms,
                                             uint16_t* status);
 
-/* RS_WriteBlockData: writes servo memory.
+/** RS_WriteBlockData: writes servo memory.
  *   source  length bytes to write from address on.
  *   length  1 to 177: what one packet holds.
  * Returns true once servo id acknowledged the write; for id 255, which writes
@@ -279,16 +285,16 @@ KOVENT_API bool KOVENT_CALL RS_ReadByteData(ComPort* port, uint8_t id, uint8_t a
 KOVENT_API bool KOVENT_CALL RS_WriteBlockData(ComPort* port, uint8_t id, uint8_t address,
                                               const uint8_t* source, int32_t length,
                                               int32_t budget_ms, uint16_t* status);
-/* RS_WriteWordData: RS_WriteBlockData of value's two bytes, low byte first.
+/** RS_WriteWordData: RS_WriteBlockData of value's two bytes, low byte first.
  * Same result, bits and threads. */
 KOVENT_API bool KOVENT_CALL RS_WriteWordData(ComPort* port, uint8_t id, uint8_t address,
                                              uint16_t value, int32_t budget_ms, uint16_t* status);
-/* RS_WriteByteData: RS_WriteBlockData of one byte, value. Same result, bits
+/** RS_WriteByteData: RS_WriteBlockData of one byte, value. Same result, bits
  * and threads. */
 KOVENT_API bool KOVENT_CALL RS_WriteByteData(ComPort* port, uint8_t id, uint8_t address,
                                              uint8_t value, int32_t budget_ms, uint16_t* status);
 
-/* RS_Ping: whether servo id is there. It sends flag RS_FLAG_REPLY_STATUS
+/** RS_Ping: whether servo id is there. It sends flag RS_FLAG_REPLY_STATUS
  * with the payload 00 00 01 (a write of no bytes), which a servo answers.
  * Returns true if servo id answers with a 26-byte acknowledgement of its own.
  * A sound reply from another ID or of another length is false with no bit
@@ -304,7 +310,7 @@ KOVENT_API bool KOVENT_CALL RS_WriteByteData(ComPort* port, uint8_t id, uint8_t 
  * Threads: one transaction, a unit against the port's other transactions. */
 KOVENT_API bool KOVENT_CALL RS_Ping(ComPort* port, uint8_t id, int32_t budget_ms, uint16_t* status);
 
-/* RS_WriteSyncData: writes several servos with one packet; nothing is read.
+/** RS_WriteSyncData: writes several servos with one packet; nothing is read.
  *   payload  length bytes laid out by the host, sent unchanged to ID 0 with
  *            flag RS_FLAG_NO_REPLY:
  *              byte 0      the address every servo is written at;

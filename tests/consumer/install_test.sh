@@ -6,6 +6,8 @@
 #     both languages).
 #
 #   install_test.sh TREE WORK CMAKE GENERATOR MAKE_PROGRAM CC CXX LIBRARY...
+# SERVO_INSTALLED_FILES names, relative to the prefix, the other files that
+# the install must hold (the tools, the licence).
 set -euo pipefail
 tree=$1 work=$2 cmake=$3 generator=$4 make_program=$5 cc=$6 cxx=$7
 shift 7
@@ -15,6 +17,14 @@ rm -rf "$work"
 mkdir -p "$work"
 prefix=$work/prefix
 "$cmake" --install "$tree" --prefix "$prefix" >"$work/install.log"
+
+# Every tool and the licence, wherever the libraries went.
+for file in ${SERVO_INSTALLED_FILES:-}; do
+  [ -e "$prefix/$file" ] || {
+    echo "$file was not installed under $prefix" >&2
+    exit 1
+  }
+done
 
 # Where the libraries and .pc files went depends on the tree's libdir.
 pc_path=$(find "$prefix" -name '*.pc' -printf '%h\n' | sort -u | paste -sd:)
