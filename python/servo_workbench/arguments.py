@@ -5,11 +5,17 @@ server answers with 400 and these words."""
 from __future__ import annotations
 
 import re
-from typing import Any, List, Mapping
+from typing import Any, List, Mapping, Optional
 
 PROTOCOLS = ("rs", "b3m")
 LOWEST_RATE = 1200
 HIGHEST_RATE = 4_000_000
+# Each family's rates: the one its servos come set to, the usual few, and
+# every rate such a servo can be set to.
+_COMMON = [9600, 19200, 38400, 57600, 115200, 230400, 460800, 625000, 1000000, 1250000,
+           1500000, 2000000, 3000000]
+RATES = {"rs": {"default": 115200, "common": _COMMON, "all": _COMMON},
+         "b3m": {"default": 1500000, "common": _COMMON, "all": _COMMON}}
 MEMORY_SIZE = 256
 # One past the last address a write may touch, by protocol: a B3M write
 # packet cannot reach beyond 247.
@@ -99,6 +105,11 @@ def rate(body: Mapping[str, Any], name: str = "rate", default: Any = None) -> in
     return integer(body, name, LOWEST_RATE, HIGHEST_RATE, default)
 
 
+def default_rate(protocol: str) -> int:
+    """The rate a servo of the protocol's family comes set to."""
+    return RATES[protocol]["default"]
+
+
 def protocol(body: Mapping[str, Any]) -> str:
     value = _present(body, "protocol")
     if value not in PROTOCOLS:
@@ -123,7 +134,8 @@ def byte_list(body: Mapping[str, Any], name: str, longest: int) -> bytes:
     return bytes(value)
 
 
-def rate_list(body: Mapping[str, Any], name: str = "rates") -> List[int]:
+def rate_list(body: Mapping[str, Any], name: str = "rates",
+              protocol: Optional[str] = None) -> List[int]:
     value = _present(body, name)
     if not isinstance(value, list) or not 1 <= len(value) <= 16:
         raise BadRequest("%s must be a list of 1 to 16 rates" % name)

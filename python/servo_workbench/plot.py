@@ -41,10 +41,15 @@ class Series:
 
 
 class Plot:
-    def __init__(self, bus: Bus, series: List[Series], rate_hz: float) -> None:
+    def __init__(self, bus: Bus, series: List[Series], rate_hz: float, number: int = 1,
+                 started_by: str = "") -> None:
         self.bus = bus
         self.series = series
         self.rate_hz = rate_hz
+        # Tabs tell one plot from the next by its number.
+        self.number = number
+        self.started_by = started_by
+        self.stopped_by: Optional[str] = None
         self.started = time.time()
         self._samples: "collections.deque[Dict[str, Any]]" = collections.deque(maxlen=LONGEST)
         self._next = 1
@@ -58,7 +63,9 @@ class Plot:
         self._thread.start()
         return self
 
-    def stop(self) -> None:
+    def stop(self, by: Optional[str] = None) -> None:
+        if self.stopped_by is None and not self._stop.is_set():
+            self.stopped_by = by
         self._stop.set()
         if self._thread.is_alive() and threading.current_thread() is not self._thread:
             self._thread.join(2)
@@ -73,8 +80,9 @@ class Plot:
         except ServoError as error:
             self.failures += 1
             if self.bus.state().get("lost"):
-                raise PortGone("the plot stopped: %s has gone (%s); reconnect it and open it "
-                               "again" % (self.bus.device, error)) from None
+                raise PortGone("the plot stopped: %s has gone (%s); the workbench opens it "
+                               "again once it is back, and the plot starts again with Start"
+                               % (self.bus.device, error)) from None
             return None
         return int.from_bytes(data, "little", signed=series.signed)
 
@@ -99,14 +107,23 @@ class Plot:
                     tick = int((now - origin) / period) + 1
                     due = origin + tick * period
                 self._stop.wait(due - now if due > now else 0)
-        except (NotOpen, PortGone) as error:
+        except PortGone as error:
             self.error = str(error)
             self._stop.set()
+        except NotOpen as error:
+            self.error = "the plot stopped: %s" % error
+            self._stop.set()
+
+    def summary(self) -> Dict[str, Any]:
+        """What every tab shows of the plot, without its samples."""
+        return {"number": self.number, "running": self.running, "rate_hz": self.rate_hz,
+                "started": self.started, "started_by": self.started_by,
+                "stopped_by": self.stopped_by, "series": [s.as_json() for s in self.series],
+                "failures": self.failures, "error": self.error}
 
     def report(self, since: int) -> Dict[str, Any]:
         with self._lock:
             samples = [s for s in self._samples if s["seq"] > since]
-        return {"running": self.running, "rate_hz": self.rate_hz, "started": self.started,
-                "series": [s.as_json() for s in self.series], "failures": self.failures,
-                "error": self.error, "samples": samples,
-                "last_seq": samples[-1]["seq"] if samples else since}
+        report = self.summary()
+        report.update(samples=samples, last_seq=samples[-1]["seq"] if samples else since)
+        return report
