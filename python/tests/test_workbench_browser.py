@@ -111,7 +111,7 @@ def test_scan_edit_and_plot_through_the_page(browser, buses):
         rows = [[cell.text for cell in row.find_elements(By.TAG_NAME, "td")][:3]
                 for row in browser.find_elements(By.CSS_SELECTOR, "#scan-table tbody tr")]
         assert rows == [["1", "115200", "answered"], ["2", "115200", "answered"],
-                        ["3", "115200", "answered wrongly"]]
+                        ["3", "115200", "answered wrongly: bad checksum"]]
         assert text_of(browser, "scan-message") == "2 found, 1 answered wrongly"
         shot(browser, "2-scan.png")
 
