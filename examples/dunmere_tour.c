@@ -5,6 +5,7 @@
  *   dunmere_tour --port /dev/ttyUSB0 [--baud 1500000] [--ids 0-20] [--write]
  */
 #include "dunmere.h"
+#include "line_rates.h"
 #include "open_failure.h"
 
 #include "example_common.h"
@@ -23,7 +24,7 @@ static const char kUsage[] =
     "servo that answers, and shows that a read from the broadcast ID is refused.\n"
     "\n"
     "  --port NAME        the serial device: /dev/ttyUSB0, COM3, \\\\.\\COM10\n"
-    "  --baud N           the line's rate (default 1500000)\n"
+    "  --baud N           the line's rate (default " LINE_RATES_TEXT(LINE_RATES_B3M_DEFAULT) ")\n"
     "  --ids FIRST-LAST   the IDs to ping (default 0-9)\n"
     "  --write            also write servo memory: a word at 0x2C of each servo\n"
     "                     found, then one multi-servo write of a byte there to\n"
@@ -42,7 +43,8 @@ int main(int argc, char** argv) {
   ComPort* port;
 
   setvbuf(stdout, NULL, _IONBF, 0);
-  done = read_options(argc, argv, &o, 1500000, kUsage, "dunmere_tour " DUNMERE_VERSION_STRING);
+  done = read_options(argc, argv, &o, LINE_RATES_B3M_DEFAULT, kUsage,
+                      "dunmere_tour " DUNMERE_VERSION_STRING);
   if (done >= 0) return done;
   port = B3M_OpenPort(o.port, o.baud);
   if (!port) {

@@ -5,6 +5,7 @@
  *   kovent_tour --port /dev/ttyUSB0 [--baud 115200] [--ids 1-20] [--write]
  */
 #include "kovent.h"
+#include "line_rates.h"
 #include "open_failure.h"
 
 #include "example_common.h"
@@ -23,7 +24,7 @@ static const char kUsage[] =
     "servo that answers, and shows that a read from the broadcast ID is refused.\n"
     "\n"
     "  --port NAME        the serial device: /dev/ttyUSB0, COM3, \\\\.\\COM10\n"
-    "  --baud N           the line's rate (default 115200)\n"
+    "  --baud N           the line's rate (default " LINE_RATES_TEXT(LINE_RATES_RS_DEFAULT) ")\n"
     "  --ids FIRST-LAST   the IDs to ping (default 0-9)\n"
     "  --write            also write servo memory: a word at 0x1E of each servo\n"
     "                     found, then one synchronised write of two bytes there to\n"
@@ -42,7 +43,8 @@ int main(int argc, char** argv) {
   ComPort* port;
 
   setvbuf(stdout, NULL, _IONBF, 0);
-  done = read_options(argc, argv, &o, 115200, kUsage, "kovent_tour " KOVENT_VERSION_STRING);
+  done = read_options(argc, argv, &o, LINE_RATES_RS_DEFAULT, kUsage,
+                      "kovent_tour " KOVENT_VERSION_STRING);
   if (done >= 0) return done;
   port = RS_OpenPort(o.port, o.baud);
   if (!port) {

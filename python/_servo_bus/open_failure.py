@@ -11,6 +11,7 @@ import errno as _errno
 import os
 import platform
 import re
+import stat
 from typing import List, Optional, Tuple
 
 from .status import ServoError
@@ -170,6 +171,17 @@ def _busy_hint(device: str) -> str:
     return ": " + ", ".join(parts) + (" and others" if more else "")
 
 
+def _exists_under_dev(device: str) -> bool:
+    """Whether "ttyUSB0", opened in the current folder, names a device under
+    /dev: what the user most likely meant."""
+    if device.startswith("/"):
+        return False
+    try:
+        return stat.S_ISCHR(os.stat("/dev/" + device).st_mode)
+    except (OSError, ValueError):
+        return False
+
+
 def _com_number(device: str) -> int:
     match = re.fullmatch(r"(?i)COM([0-9]{1,6})", device)
     return int(match.group(1)) if match else 0
@@ -202,6 +214,9 @@ def describe(device: str, baudrate: int, error: int, *, system: Optional[str] = 
                      "\\\\.\\COM%d (\"\\\\\\\\.\\\\COM%d\" in C)" % (number, number))
         elif windows:
             text += ". `rs-bus ports` or `b3m-bus ports` lists the COM ports this machine has"
+        elif _exists_under_dev(name):
+            text += (". Did you mean /dev/%s? A name without its folder is looked for in the "
+                     "current folder" % name)
         else:
             text += (". Is the adapter plugged in? `rs-bus ports` or `b3m-bus ports` lists the "
                      "serial ports this machine has")

@@ -14,7 +14,8 @@ from .call_runner import CallRunner
 from .library import Library, LibraryKind, PathLike
 from .open_failure import PortOpenError
 from .port_gate import PortGate
-from .status import PortClosedError, ServoError, StatusFlag, failure
+from .rates import LineRates
+from .status import PortClosedError, PortLostError, ServoError, StatusFlag, failure
 
 BytesLike = Union[bytes, bytearray, memoryview, Iterable[int]]
 
@@ -149,7 +150,8 @@ class Port:
     """A serial port opened by one of the libraries, and the servos on it.
 
     ``Port(device, baudrate)`` opens it ("/dev/ttyUSB0", "COM3",
-    "\\\\.\\COM10"); a ``with`` block closes it on exit, and so does
+    "\\\\.\\COM10"), at the protocol's default rate (``RATES.default``)
+    when no rate is given; a ``with`` block closes it on exit, and so does
     ``close()``. Servo IDs are 0 to 254; 255 is the broadcast ID, which every
     servo obeys and none answers: writes to it wait for nothing, reads from it
     are refused.
@@ -161,7 +163,10 @@ class Port:
     Failures: a port that does not open raises ``PortOpenError`` (an
     ``OSError`` with the OS error and a sentence that says why, and a
     ``ServoError``). A failed operation raises ``ServoError``, or its
-    subclass ``ServoTimeout`` when the reply did not come in time. Every
+    subclass ``ServoTimeout`` when the reply did not come in time, or
+    ``PortLostError`` when the device has gone (unplugged, its bus
+    stopped): the call failed with ``PortError`` and the port no longer
+    answers as active. Every
     operation on a closed port raises ``PortClosedError``. Arguments are
     checked before anything is sent: a value out of range is a
     ``ValueError`` naming the range, a value of the wrong type (``str`` where
@@ -187,6 +192,7 @@ class Port:
     """
 
     _kind: LibraryKind  # set by each protocol's module
+    _rates: LineRates   # likewise: the family's rates and its default
     # Each protocol's limits, set by its module: (lowest, highest) lengths.
     _read_lengths: Tuple[int, int]
     _write_lengths: Tuple[int, int]
@@ -195,7 +201,8 @@ class Port:
     _payload_lengths: Tuple[int, int]
     _shortest_reply: int
 
-    def __init__(self, device: Union[str, bytes, "os.PathLike[str]"], baudrate: int, *,
+    def __init__(self, device: Union[str, bytes, "os.PathLike[str]"],
+                 baudrate: Optional[int] = None, *,
                  timeout_ms: int = DEFAULT_TIMEOUT_MS,
                  library: Union[None, PathLike, Library] = None) -> None:
         # The handle lives in the gate, which lets each call use it only
@@ -205,7 +212,7 @@ class Port:
         self._key: Optional[bytes] = None
         self._local = threading.local()
         self.timeout_ms = timeout_ms
-        self._baudrate = _baudrate(baudrate)
+        self._baudrate = _baudrate(self._rates.default if baudrate is None else baudrate)
         self.library = library if isinstance(library, Library) else self._kind.load(library)
         if self.library.prefix != self._kind.prefix:
             raise ValueError("%s is the %s library; %s.Port needs the %s library (%s_* exports)"
@@ -338,7 +345,18 @@ class Port:
     def _must(self, name: str, details: str, *args) -> None:
         ok, status = self._run(name, *args)
         if not ok:
-            raise failure("%s_%s" % (self.library.prefix, name), status, details=details)
+            raise self._failure(name, status, details)
+
+    def _failure(self, name: str, status: int, details: str,
+                 received: Optional[bytes] = None) -> ServoError:
+        """The exception for a failed call: a port error on a device that no
+        longer answers says that the device has gone, which the status word
+        alone does not."""
+        operation = "%s_%s" % (self.library.prefix, name)
+        if status & StatusFlag.PortError and not self.active():
+            return PortLostError(operation, status, self.device, details=details,
+                                 received=received)
+        return failure(operation, status, details=details, received=received)
 
     def _timeout(self, timeout_ms: Optional[int]) -> int:
         if timeout_ms is None:
@@ -444,7 +462,7 @@ class Port:
         _byte(id, "id")
         ok, status = self._run("Ping", id, self._timeout(timeout_ms))
         if not ok and status & _NOT_THE_SERVOS_ANSWER:
-            raise ServoError("%s_Ping" % self.library.prefix, status, details="id=%d" % id)
+            raise self._failure("Ping", status, "id=%d" % id)
         return ok
 
     def _write_sync(self, payload: bytes, details: str) -> None:
@@ -472,8 +490,7 @@ class Port:
                                self._timeout(timeout_ms))
         data = buffer.raw[:max(received.value, 0)]
         if not ok:
-            raise failure("%s_RxPacket" % self.library.prefix, status,
-                          details="size=%d" % size, received=data)
+            raise self._failure("RxPacket", status, "size=%d" % size, data)
         return data
 
     # Line

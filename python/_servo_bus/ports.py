@@ -24,13 +24,22 @@ from typing import List, Optional
 from .open_failure import describe
 
 
+# As tools/ports/port_list.h has it: above this, an adapter's latency timer
+# holds up every transaction.
+LATENCY_TIMER_WARN_ABOVE_MS = 1
+
+
 @dataclass
 class PortInfo:
     """One serial port. ``device`` is what to open ("/dev/ttyUSB0", "COM3",
     "\\\\.\\COM10"); ``stable_name`` its /dev/serial/by-id name on Linux;
     ``usb_id`` "vendor:product" in lowercase hex ("1a2b:3c4d", with ``vid``
     and ``pid`` as numbers); text fields are empty where unknown. When
-    ``openable`` is False, ``problem`` says why, as a failed open would."""
+    ``openable`` is False, ``problem`` says why, as a failed open would.
+    ``latency_timer_ms`` is a USB adapter's latency timer where its driver
+    shows it (Linux: ``latency_timer`` in sysfs; Windows: the driver's
+    ``LatencyTimer`` value), else None; above 1 ms (``latency_too_high``)
+    every transaction waits that long for a reply's last bytes."""
 
     device: str
     stable_name: str = ""
@@ -41,6 +50,14 @@ class PortInfo:
     driver: str = ""
     openable: bool = False
     problem: str = ""
+    latency_timer_ms: Optional[int] = None
+
+    @property
+    def latency_too_high(self) -> bool:
+        """Whether the adapter holds a reply's last bytes for more than 1 ms
+        (``LATENCY_TIMER_WARN_ABOVE_MS``) before it passes them on."""
+        return self.latency_timer_ms is not None and \
+            self.latency_timer_ms > LATENCY_TIMER_WARN_ABOVE_MS
 
     @property
     def vid(self) -> Optional[int]:
@@ -151,6 +168,12 @@ def _usb_device(device: str, devices: str) -> Optional[str]:
     return None
 
 
+def _latency_timer(device: str) -> Optional[int]:
+    # The USB serial drivers that have one show it beside their port.
+    text = _attribute(os.path.join(device, "latency_timer"))
+    return int(text) if re.fullmatch(r"[0-9]{1,3}", text) else None
+
+
 def _stable_name(root: str, name: str) -> str:
     by_id = os.path.join(root, "dev/serial/by-id")
     node = os.path.normpath(os.path.join(root, "dev", name))
@@ -211,6 +234,7 @@ def _linux_ports(root: str) -> List[PortInfo]:
         port = PortInfo(device="/dev/" + name)
         device = _driving_device(tty, devices)
         port.driver = _link_name(os.path.join(device, "driver"))
+        port.latency_timer_ms = _latency_timer(device)
         usb = _usb_device(device, devices)
         if usb is not None:
             vendor = _usb_id_part(_attribute(os.path.join(usb, "idVendor")))
@@ -288,6 +312,7 @@ def _add_device_class(found: dict) -> None:
     ports_class = GUID(0x4D36E978, 0xE325, 0x11CE,
                        (ctypes.c_ubyte * 8)(0xBF, 0xC1, 0x08, 0x00, 0x2B, 0xE1, 0x03, 0x18))
     DIGCF_PRESENT, DICS_FLAG_GLOBAL, DIREG_DEV, KEY_READ = 0x2, 0x1, 0x1, 0x20019
+    REG_DWORD = 4
     SPDRP_DEVICEDESC, SPDRP_HARDWAREID, SPDRP_SERVICE, SPDRP_MFG = 0x0, 0x1, 0x4, 0xB
     invalid = ctypes.c_void_p(-1).value
 
@@ -328,6 +353,22 @@ def _add_device_class(found: dict) -> None:
             return ""
         return buffer.value  # the first string of a list
 
+    def latency_timer(info) -> Optional[int]:
+        # Some USB serial drivers keep it among the device's parameters.
+        key = open_key(devices, ctypes.byref(info), DICS_FLAG_GLOBAL, 0, DIREG_DEV, KEY_READ)
+        if key is None or key == invalid:
+            return None
+        try:
+            value = wintypes.DWORD(0)
+            kind = wintypes.DWORD(0)
+            size = wintypes.DWORD(ctypes.sizeof(value))
+            if query_value(key, "LatencyTimer", None, ctypes.byref(kind), ctypes.byref(value),
+                           ctypes.byref(size)) != 0 or kind.value != REG_DWORD:
+                return None
+            return value.value if value.value <= 255 else None
+        finally:
+            close_key(key)
+
     def port_name(info) -> str:
         key = open_key(devices, ctypes.byref(info), DICS_FLAG_GLOBAL, 0, DIREG_DEV, KEY_READ)
         if key is None or key == invalid:
@@ -358,7 +399,8 @@ def _add_device_class(found: dict) -> None:
             port = PortInfo(device=_device_for(name),
                             manufacturer=text_property(info, SPDRP_MFG),
                             product=text_property(info, SPDRP_DEVICEDESC),
-                            driver=text_property(info, SPDRP_SERVICE))
+                            driver=text_property(info, SPDRP_SERVICE),
+                            latency_timer_ms=latency_timer(info))
             hardware_id = text_property(info, SPDRP_HARDWAREID).upper()
             vendor = re.search(r"VID_([0-9A-F]{4})", hardware_id)
             product = re.search(r"PID_([0-9A-F]{4})", hardware_id)

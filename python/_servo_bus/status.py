@@ -134,6 +134,21 @@ class PortClosedError(ServoError):
         self.device = device
 
 
+class PortLostError(ServoError):
+    """The device has gone: the call failed with ``PortError`` and the port
+    no longer answers as active (``active()`` is False), as when an adapter
+    is unplugged or a virtual bus stops. ``device`` names it. The Port stays
+    open until closed; once the device is back, close it and open a new
+    Port on the same name."""
+
+    def __init__(self, operation: str, status: int, device: str, *, details: str = "",
+                 received: Optional[bytes] = None) -> None:
+        super().__init__(operation, status, details=details, received=received)
+        self.device = device
+        self.args = ("%s; the device %r has gone (unplugged, or its bus stopped): close the "
+                     "port, and open it again once the device is back" % (self.args[0], device),)
+
+
 def failure(operation: str, status: int, *, details: str = "",
             received: Optional[bytes] = None) -> ServoError:
     """The exception for an operation that failed with this status word: a

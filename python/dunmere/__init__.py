@@ -13,8 +13,11 @@ path.
 ``Port`` is the reference: ``help(dunmere.Port)``. Failures raise
 ``ServoError`` (``ServoTimeout`` when the reply did not come in time,
 ``PortClosedError`` on a closed port, ``PortOpenError`` when a port does not
-open); ``StatusFlag`` names the bits of the status word; ``list_ports()``
-names the machine's serial ports.
+open, ``PortLostError`` when the device has gone); ``StatusFlag`` names the
+bits of the status word; ``list_ports()`` names the machine's serial ports.
+``RATES`` holds the B3M rates: ``RATES.default`` (what ``Port`` opens at
+when given no rate), ``RATES.common``, ``RATES.all``, and
+``RATES.parse("common")`` for a rate list as a user writes it.
 """
 
 from __future__ import annotations
@@ -27,10 +30,13 @@ from _servo_bus.open_failure import PortOpenError
 from _servo_bus.ports import PortInfo, list_ports
 from _servo_bus.port import DEFAULT_TIMEOUT_MS, BytesLike, byte_arg, integer_arg, parts_of
 from _servo_bus.port import Port as _Port
-from _servo_bus.status import PortClosedError, ServoError, ServoTimeout, StatusFlag, describe
+from _servo_bus.rates import B3M as RATES
+from _servo_bus.rates import LineRates
+from _servo_bus.status import (PortClosedError, PortLostError, ServoError, ServoTimeout,
+                               StatusFlag, describe)
 
 __all__ = ["Port", "StatusFlag", "ServoError", "ServoTimeout", "PortClosedError", "PortOpenError",
-           "LibraryNotFoundError", "Library",
+           "PortLostError", "LibraryNotFoundError", "Library", "RATES", "LineRates",
            "load_library", "describe", "list_ports", "PortInfo", "DEFAULT_TIMEOUT_MS", "ENV_VAR",
            "__version__"]
 
@@ -76,6 +82,7 @@ class Port(_Port):
            _MAX_PAYLOAD_LENGTH) + (_Port.__doc__ or "\n\n").split("\n", 2)[2].lstrip()  # None under -OO
 
     _kind = _KIND
+    _rates = RATES
     _read_lengths = (0, _MAX_READ_LENGTH)
     _write_lengths = (0, _MAX_WRITE_END)
     _write_end = _MAX_WRITE_END

@@ -10,7 +10,7 @@ import pytest
 
 import kovent
 from _servo_bus.open_failure import PortOpenError
-from _servo_bus.status import PortClosedError, ServoError, ServoTimeout, failure
+from _servo_bus.status import PortClosedError, PortLostError, ServoError, ServoTimeout, failure
 
 
 @pytest.mark.parametrize("fault, kind", [
@@ -44,6 +44,8 @@ def errors():
         "ServoError": ServoError("RS_ReadWordData", 0x2204, details="id=1, address=0x30"),
         "ServoTimeout": failure("RS_RxPacket", 0x0100, details="size=256", received=b"\xfd\xdf"),
         "PortClosedError": PortClosedError("/dev/ttyUSB0", "RS_Ping", " (closed)"),
+        "PortLostError": PortLostError("RS_ReadWordData", 0x0400, "/dev/ttyUSB0",
+                                       details="id=1, address=0x30"),
         "PortOpenError": PortOpenError("RS_OpenPort", "/dev/ttyUSB9", 115200, 2, system="Linux"),
         "PortOpenError on Windows": PortOpenError("RS_OpenPort", "COM3", 115200, 5,
                                                   system="Windows"),
@@ -64,6 +66,8 @@ def test_errors_survive_pickle_and_copy(name, how):
     assert type(again) is type(error) and str(again) == str(error)
     for attribute in ATTRIBUTES:
         assert getattr(again, attribute) == getattr(error, attribute), attribute
+    if hasattr(error, "device"):
+        assert again.device == error.device
     if isinstance(error, OSError):
         for attribute in ("errno", "winerror", "strerror", "filename", "kind", "baudrate"):
             assert getattr(again, attribute) == getattr(error, attribute), attribute
@@ -84,3 +88,30 @@ def test_a_failure_in_a_worker_process_reaches_the_caller_whole(module, buses):
             future.result(timeout=30)
     assert caught.value.names == ("Timeout",)
     assert caught.value.operation == "RS_ReadWordData"
+
+
+@pytest.mark.parametrize("call", [lambda port: port.read_word(1, 0x30, timeout_ms=50),
+                                  lambda port: port.write_byte(1, 0x30, 1, timeout_ms=50),
+                                  lambda port: port.ping(1, timeout_ms=50)],
+                         ids=["read", "write", "ping"])
+def test_a_device_that_has_gone_is_named_as_gone(open_bus, buses, module, call):
+    port = open_bus("--id", "1")
+    call(port)
+    buses.stop()
+    # The call in flight when the line goes may end as a plain timeout; the
+    # next finds the port gone.
+    for _ in range(3):
+        try:
+            call(port)
+        except module.PortLostError as error:
+            lost = error
+            break
+        except module.ServoTimeout:
+            continue
+    else:
+        pytest.fail("no call on the stopped bus raised PortLostError")
+    assert isinstance(lost, module.ServoError) and "PortError" in lost.names
+    assert lost.device == port.device and not port.active()
+    assert "%r has gone" % port.device in str(lost)
+    # The Port itself is still open, until its owner closes it.
+    assert not port.closed

@@ -48,6 +48,14 @@ def test_each_error_has_its_kind(error, kind):
     (87, 9600, "Windows", "COM3",
      "cannot open COM3: the driver refused the rate of 9600 baud; try another rate."),
     (errno.EINVAL, 115200, "Linux", "", "cannot open a port: no device name was given."),
+    # A name without its folder, opened in the current one: the device of
+    # that name under /dev is offered, and only a device is.
+    (errno.ENOENT, 115200, "Linux", "null",
+     "cannot open null: no such device. Did you mean /dev/null? A name without its folder is "
+     "looked for in the current folder."),
+    (errno.ENOENT, 115200, "Linux", "shm", "cannot open shm: no such device. Is the adapter"),
+    (errno.ENOENT, 115200, "Linux", "no-such-device-x9",
+     "cannot open no-such-device-x9: no such device. Is the adapter"),
 ])
 def test_texts_match_the_tools(error, baud, system, device, start):
     assert open_failure.describe(device, baud, error, system=system).startswith(start)

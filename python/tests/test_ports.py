@@ -41,8 +41,21 @@ def test_the_usb_adapter_has_its_device_details(fake_root):
         device="/dev/ttyUSB0",
         stable_name="/dev/serial/by-id/usb-Example_Adapters_USB_Serial_Cable_EX123456-if00-port0",
         usb_id="1a2b:3c4d", manufacturer="Example Adapters", product="USB Serial Cable",
-        serial_number="EX123456", driver="usbserial_generic", openable=True, problem="")
+        serial_number="EX123456", driver="usbserial_generic", openable=True, problem="",
+        latency_timer_ms=16)
     assert (usb.vid, usb.pid) == (0x1A2B, 0x3C4D)
+
+
+@pytest.mark.parametrize("setting, ms, too_high", [("16\n", 16, True), ("2", 2, True),
+                                                   ("1\n", 1, False), ("0", 0, False),
+                                                   ("fast", None, False)])
+def test_the_adapters_latency_timer_and_whether_it_is_too_high(fake_root, setting, ms, too_high):
+    usb = fake_root / "sys/class/tty/ttyUSB0/device/latency_timer"
+    usb.write_text(setting)
+    port = by_device(kovent.list_ports(str(fake_root)))["/dev/ttyUSB0"]
+    assert (port.latency_timer_ms, port.latency_too_high) == (ms, too_high)
+    # A port whose driver has no such setting shows none.
+    assert by_device(kovent.list_ports(str(fake_root)))["/dev/ttyS0"].latency_timer_ms is None
 
 
 def test_the_on_board_uart_names_the_driver_behind_the_serial_core(fake_root):

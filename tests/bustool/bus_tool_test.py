@@ -15,11 +15,15 @@ import unittest
 
 from virtual_bus import VirtualBus
 
+# The rates as the Python package has them, which its own tests hold to the
+# header the tools are built from: the tools must offer the same.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "python"))
+from _servo_bus.rates import BY_PROTOCOL as RATES  # noqa: E402
+
 ARGS = None
 TOOL = {"rs": "rs-bus", "b3m": "b3m-bus"}
-DEFAULT_BAUD = {"rs": 115200, "b3m": 1500000}
-COMMON_RATES = {"rs": [9600, 19200, 38400, 57600, 115200, 230400, 460800],
-                "b3m": [115200, 1000000, 1250000, 1500000, 2000000, 3000000]}
+DEFAULT_BAUD = {name: rates.default for name, rates in RATES.items()}
+COMMON_RATES = {name: list(rates.common) for name, rates in RATES.items()}
 
 # Servos 1, 3 and 7 answer, 7 with an alarm in its status byte. The others
 # answer wrongly, each in its own way, but for 15, which hears and is silent:
@@ -134,11 +138,62 @@ class BusToolTest(unittest.TestCase):
         self.assertEqual(found[1], [rate])
         self.assertEqual(len(found[2]), len(COMMON_RATES[ARGS.protocol]))
 
-    def test_scan_where_nothing_answers_exits_1(self):
+    def test_scan_where_nothing_answers_exits_1_and_names_what_to_check(self):
         report = self.run_json("scan", "--ids", "20-22", exit_status=1)
         self.assertFalse(report["ok"])
         self.assertEqual((report["found"], report["wrong"]), ([], []))
         self.assertEqual(report["silent"], [20, 21, 22])
+        hint, = report["hints"]
+        other = {"rs": "b3m-bus", "b3m": "rs-bus"}[ARGS.protocol]
+        for words in (f"answer {other}", f"at {DEFAULT_BAUD[ARGS.protocol]} baud",
+                      "--baud common", "--baud all", "power and wiring",
+                      "only IDs 20-22 were tried", "--ids 0-254"):
+            self.assertIn(words, hint)
+        # In text the advice goes beside the results, with the progress.
+        done = self.run_tool("scan", "--ids", "20")
+        self.assertEqual(done.stdout, "no servo found, no ID answered wrongly, 1 silent\n")
+        self.assertIn("only ID 20 was tried", done.stderr)
+
+    def test_scan_of_every_rate_and_every_id_leaves_those_off_the_advice(self):
+        report = self.run_json("scan", "--ids", "13-14", "--baud", "all", "--timeout", "5",
+                               exit_status=1)
+        every = RATES[ARGS.protocol].all
+        self.assertEqual(report["rates"], list(every))
+        self.assertEqual(report["hints"], [
+            "IDs 13-14 sent replies that came garbled or cut short at " +
+            ", ".join(map(str, every[:-1])) + f" and {every[-1]} baud: every rate was tried, so "
+            "look for two servos sharing one ID, or noise on the line (a loose signal or ground "
+            "wire)"])
+        with VirtualBus(ARGS.sim, ARGS.protocol, "--id", "1", "--fault", "1:silent") as bus:
+            done = subprocess.run([ARGS.tool, "scan", "--timeout", "1", "--json",
+                                   "--port", bus.device], capture_output=True, text=True,
+                                  timeout=60)
+        hint, = json.loads(done.stdout)["hints"]
+        self.assertIn("every ID, 0 to 254, was tried", hint)
+        self.assertNotIn("--ids", hint)
+
+    def test_replies_garbled_by_another_rate_say_so_and_which_option_tries_the_rest(self):
+        # Two servos at a rate of their own that still answer at the host's,
+        # as a UART at another rate hears the request: with bytes that make
+        # no reply.
+        own, host = {"rs": (1000000, 115200), "b3m": (115200, 1500000)}[ARGS.protocol]
+        with VirtualBus(ARGS.sim, ARGS.protocol, "--id", "1", "--id", "2", "--rate-of",
+                        f"1={own}", "--rate-of", f"2={own}", "--mismatch", "garbage") as bus:
+            scan = [ARGS.tool, "scan", "--ids", "0-3", "--port", bus.device]
+            done = subprocess.run(scan + ["--baud", str(host)], capture_output=True, text=True,
+                                  timeout=60)
+            self.assertEqual(done.returncode, 1, done.stderr)
+            self.assertIn("no servo found, 2 IDs answered wrongly", done.stdout)
+            self.assertIn(f"IDs 1-2 sent replies that came garbled or cut short at {host} baud: "
+                          "that is what a servo set to another rate sends. `--baud common` "
+                          "tries the usual", done.stderr)
+            self.assertNotIn("no servo answered", done.stderr)
+            # The usual rates find them, and then nothing is left to advise.
+            done = subprocess.run(scan + ["--baud", "common", "--json"], capture_output=True,
+                                  text=True, timeout=60)
+        report = json.loads(done.stdout)
+        self.assertEqual([(s["id"], s["rates"]) for s in report["found"]], [(1, [own]), (2, [own])])
+        self.assertEqual(report["hints"], [])
 
     def test_timeout_is_the_servos_allowance_and_the_line_time_is_added(self):
         budgets = [self.run_json("ping", "--id", "1", "--baud", baud, "--timeout", "20")

@@ -12,7 +12,8 @@ import unittest
 
 ARGS = None
 FIELDS = {"device": str, "stable_name": str, "usb_id": str, "manufacturer": str, "product": str,
-          "serial_number": str, "driver": str, "openable": bool, "problem": str}
+          "serial_number": str, "driver": str, "openable": bool, "problem": str,
+          "latency_timer_ms": (int, type(None))}
 
 
 class PortsCommandTest(unittest.TestCase):
@@ -27,7 +28,9 @@ class PortsCommandTest(unittest.TestCase):
         self.assertNotIn("port", report)
         for port in report["ports"]:
             with self.subTest(port=port.get("device")):
-                self.assertEqual({k: type(v) for k, v in port.items()}, FIELDS)
+                self.assertEqual(set(port), set(FIELDS))
+                for key, value in port.items():
+                    self.assertIsInstance(value, FIELDS[key], key)
                 self.assertTrue(port["device"])
                 # Why a port cannot be opened is given exactly when it cannot.
                 self.assertEqual(port["openable"], port["problem"] == "")

@@ -113,6 +113,17 @@ TEST(OpenFailureDescribe, PlainKinds) {
   }
 }
 
+// "--port ttyUSB0" opens ttyUSB0 in the current folder: the device of that
+// name under /dev is offered, and only a device is.
+TEST(OpenFailureDescribe, NameWithoutItsFolderOffersTheDeviceUnderDev) {
+  EXPECT_EQ(describe("null", ENOENT),
+            "cannot open null: no such device. Did you mean /dev/null? A name without its folder "
+            "is looked for in the current folder.");
+  for (const char* name : {"no-such-device-x9", "shm", "/dev/ttyX9"}) {
+    EXPECT_EQ(describe(name, ENOENT).find("Did you mean"), std::string::npos) << name;
+  }
+}
+
 TEST(OpenFailureDescribe, AlwaysTerminatedAndCut) {
   char out[16];
   std::memset(out, 'x', sizeof out);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <regex>
 
 #include "natural_order.h"
@@ -58,8 +59,30 @@ TEST_F(FakeTree, UsbAdapterHasItsDeviceDetails) {
   EXPECT_EQ(usb->product, "USB Serial Cable");
   EXPECT_EQ(usb->serial_number, "EX123456");
   EXPECT_EQ(usb->driver, "usbserial_generic");
+  EXPECT_EQ(usb->latency_timer_ms, 16);
   EXPECT_TRUE(usb->openable);
   EXPECT_EQ(usb->problem, "");
+}
+
+TEST_F(FakeTree, LatencyTimerAsTheDriverShowsItAndNoneWhereItShowsNone) {
+  const fs::path setting = root_ / "sys/class/tty/ttyUSB0/device/latency_timer";
+  const struct {
+    const char* text;
+    int ms;
+  } cases[] = {{"1\n", 1}, {"0", 0}, {"255\n", 255}, {"fast", -1}, {"", -1}, {"1234", -1}};
+  for (const auto& c : cases) {
+    {
+      std::ofstream out(setting, std::ios::trunc);
+      out << c.text;
+    }
+    const auto list = ports::list_ports_under(root_);
+    const auto* usb = find(list, "/dev/ttyUSB0");
+    ASSERT_NE(usb, nullptr);
+    EXPECT_EQ(usb->latency_timer_ms, c.ms) << c.text;
+    const auto* uart = find(list, "/dev/ttyS0");
+    ASSERT_NE(uart, nullptr);
+    EXPECT_EQ(uart->latency_timer_ms, -1);
+  }
 }
 
 TEST_F(FakeTree, OnBoardUartNamesTheDriverBehindTheSerialCore) {

@@ -70,6 +70,14 @@ class TapProcess {
     return true;
   }
 
+  // Collects output for `duration`, so that the program never waits on a
+  // full pipe meanwhile.
+  void collect_for(std::chrono::milliseconds duration) {
+    const auto until = std::chrono::steady_clock::now() + duration;
+    while (pump(until)) {
+    }
+  }
+
   // Sends `signal` (none: only waits), collects the rest of the output and
   // returns the exit status, or nothing if it did not end within 10 s.
   std::optional<int> end(int signal = SIGTERM) {
@@ -103,6 +111,7 @@ class TapProcess {
   const std::string& output() const { return out_text_; }
   const std::string& errors() const { return err_text_; }
   bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
 
  private:
   // Reads what either pipe has; false at the deadline or once both are at

@@ -198,12 +198,20 @@ TEST_F(TapTest, AStopSignalEndsTheTapCleanlyAndRemovesItsLink) {
   RS_ClosePort(port);
 }
 
-TEST_F(TapTest, ASecondTapOnTheSameDeviceIsRefused) {
+// Refused with the holder named, as the bus tool names it, and without the
+// second tap's own descriptor among the holders.
+TEST_F(TapTest, ASecondTapOnTheSameDeviceIsRefusedAndNamesTheFirst) {
   const std::string host = start_tap();
   ASSERT_FALSE(host.empty()) << tap_->errors();
   TapProcess second({"--device", bus_.device_path(), "--protocol", "rs"});
   EXPECT_EQ(second.end(0), 1);
-  EXPECT_TRUE(contains(second.errors(), "another process holds it")) << second.errors();
+  // The test's own virtual bus keeps the device open as well.
+  EXPECT_TRUE(contains(second.errors(),
+                       "cannot open " + bus_.device_path() + ": in use: another program holds it:"))
+      << second.errors();
+  EXPECT_TRUE(contains(second.errors(), "servo-tap (pid " + std::to_string(tap_->pid()) + ")"))
+      << second.errors();
+  EXPECT_FALSE(contains(second.errors(), "this program")) << second.errors();
 }
 
 TEST_F(TapTest, ASavedCaptureReadsBackIntoTheTraceShownLive) {

@@ -31,6 +31,30 @@ TEST(TraceOutput, TextLinesNameEveryField) {
             "0x2A, length 2, count 1, data 34 12, checksum 0x0E good, reply after 167 us");
 }
 
+// ID 0 with no reply wanted is the synchronised write, even cut short; a
+// write to servo 0 that wants its answer is not, nor is a return from servo 0.
+TEST(TraceOutput, RsSynchronisedWriteIsNamedAsSuch) {
+  Decoded d(Protocol::kRs);
+  d.host({0xFA, 0xAF, 0x00, 0x00, 0x1E, 0x03, 0x02, 0x01, 0x10, 0x27, 0x02, 0x20, 0x4E, 0x45}, 0);
+  d.bus({0xFA, 0xAF, 0x00, 0x00, 0x1E}, 10);
+  d.host({0xFA, 0xAF, 0x00, 0x01, 0x1E, 0x01, 0x01, 0x05, 0x1A}, 20);
+  d.bus({0xFD, 0xDF, 0x00, 0x00, 0x00, 0x00, 0x01, 0x01}, 30).finish();
+  ASSERT_EQ(d.events.size(), 4u);
+  EXPECT_EQ(servo_trace::text_line(d.events[0]),
+            "0.000000  host  FA AF 00 00 1E 03 02 01 10 27 02 20 4E 45  RS command (synchronised "
+            "write): ID 0, flag 0x00, address 0x1E, length 3, count 2, data 01 10 27 02 20 4E, "
+            "checksum 0x45 good");
+  EXPECT_NE(servo_trace::text_line(d.events[1]).find("RS command (synchronised write), cut short"),
+            std::string::npos)
+      << servo_trace::text_line(d.events[1]);
+  EXPECT_EQ(nlohmann::json::parse(servo_trace::json_line(d.events[0]))["sync_write"], true);
+  for (std::size_t i : {2u, 3u}) {
+    EXPECT_EQ(servo_trace::text_line(d.events[i]).find("synchronised"), std::string::npos)
+        << servo_trace::text_line(d.events[i]);
+    EXPECT_FALSE(nlohmann::json::parse(servo_trace::json_line(d.events[i])).contains("sync_write"));
+  }
+}
+
 TEST(TraceOutput, B3mFieldsByCommand) {
   Decoded d(Protocol::kB3m);
   d.host({0x09, 0x04, 0x80, 0x00, 0x34, 0x12, 0x30, 0x01, 0x04}, 0);
@@ -71,7 +95,8 @@ TEST(TraceOutput, ACaptureReadsBackIntoTheSameTrace) {
   close(fd);
   std::vector<std::string> live;
   {
-    servo_trace::CaptureWriter writer(path, Protocol::kRs);
+    servo_trace::CaptureWriter writer(path, Protocol::kRs,
+                                      servo_trace::CaptureWriter::Existing::kReplace);
     servo_trace::WireDecoder decoder(
         Protocol::kRs, [&](const Event& e) { live.push_back(servo_trace::text_line(e)); });
     const auto both = [&](Direction dir, const Bytes& bytes, std::uint64_t t) {

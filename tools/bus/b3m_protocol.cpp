@@ -2,13 +2,15 @@
 #include "b3m_packets.h"
 #include "bus_protocol.h"
 #include "dunmere.h"
+#include "line_rates.h"
 #include "status_bits_match.h"
 
 namespace bus_tool {
 
 namespace {
 
-constexpr std::int32_t kCommonRates[] = {115200, 1000000, 1250000, 1500000, 2000000, 3000000};
+constexpr std::int32_t kCommonRates[] = {LINE_RATES_B3M_COMMON};
+constexpr std::int32_t kAllRates[] = {LINE_RATES_B3M_ALL};
 
 namespace b3m = packets::b3m;
 
@@ -29,8 +31,11 @@ const BusProtocol kBusProtocol{
     .name = "b3m",
     .tool = "b3m-bus",
     .title = "B3M",
-    .default_baud = 1500000,
+    .other_title = "RS",
+    .other_tool = "rs-bus",
+    .default_baud = LINE_RATES_B3M_DEFAULT,
     .common_rates = kCommonRates,
+    .all_rates = kAllRates,
     .max_read_length = B3M_MAX_READ_LENGTH,
     .max_write_length = B3M_MAX_WRITE_END,
     .write_end = B3M_MAX_WRITE_END,

@@ -26,8 +26,14 @@ struct BusProtocol {
   const char* name;   // as given to --protocol: "rs"
   const char* tool;   // the program's name: "rs-bus"
   const char* title;  // in text meant for people: "RS"
+  // The other family's tool, for a user who may have the wrong one.
+  const char* other_title;  // "B3M"
+  const char* other_tool;   // "b3m-bus"
   std::int32_t default_baud;
+  // "--baud common" and "--baud all": the usual few, and every rate a servo
+  // of the family can be set to.
   std::span<const std::int32_t> common_rates;
+  std::span<const std::int32_t> all_rates;
   int max_read_length;
   int max_write_length;
   // A write ends before this address: address + length at most write_end.

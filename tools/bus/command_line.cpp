@@ -73,6 +73,7 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
 // repeat its round.
 std::vector<std::int32_t> rates_of(std::string_view text, const BusProtocol& protocol) {
   if (text == "common") return {protocol.common_rates.begin(), protocol.common_rates.end()};
+  if (text == "all") return {protocol.all_rates.begin(), protocol.all_rates.end()};
   std::vector<std::int32_t> rates;
   for (std::string_view part : split(text, ',')) {
     const auto rate = static_cast<std::int32_t>(number_of("--baud", part, 1, kMaxBaud));

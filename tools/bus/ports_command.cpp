@@ -18,6 +18,11 @@ Json port_json(const ports::PortInfo& port) {
   json["product"] = port.product;
   json["serial_number"] = port.serial_number;
   json["driver"] = port.driver;
+  if (port.latency_timer_ms >= 0) {
+    json["latency_timer_ms"] = port.latency_timer_ms;
+  } else {
+    json["latency_timer_ms"] = nullptr;
+  }
   json["openable"] = port.openable;
   json["problem"] = port.problem;
   return json;
@@ -40,6 +45,14 @@ std::string port_text(const ports::PortInfo& port) {
   if (!port.driver.empty()) add("(" + port.driver + ")");
   if (!about.empty()) text += "  " + about;
   if (!port.stable_name.empty()) text += "\n    also " + port.stable_name;
+  if (port.latency_timer_ms >= 0) {
+    text += "\n    latency timer " + std::to_string(port.latency_timer_ms) + " ms";
+    if (port.latency_timer_ms > ports::kLatencyTimerWarnAboveMs) {
+      text +=
+          ": every transaction waits that long for a reply's last bytes; lower it to 1 ms "
+          "(the README's \"On real hardware\" says how)";
+    }
+  }
   if (!port.openable) {
     text += "\n    cannot be opened now";
     if (!port.problem.empty()) text += ": " + port.problem;

@@ -1,6 +1,7 @@
 // The bus tool over the RS library.
 #include "bus_protocol.h"
 #include "kovent.h"
+#include "line_rates.h"
 #include "rs_packets.h"
 #include "status_bits_match.h"
 
@@ -8,7 +9,8 @@ namespace bus_tool {
 
 namespace {
 
-constexpr std::int32_t kCommonRates[] = {9600, 19200, 38400, 57600, 115200, 230400, 460800};
+constexpr std::int32_t kCommonRates[] = {LINE_RATES_RS_COMMON};
+constexpr std::int32_t kAllRates[] = {LINE_RATES_RS_ALL};
 
 namespace rs = packets::rs;
 
@@ -29,8 +31,11 @@ const BusProtocol kBusProtocol{
     .name = "rs",
     .tool = "rs-bus",
     .title = "RS",
-    .default_baud = 115200,
+    .other_title = "B3M",
+    .other_tool = "b3m-bus",
+    .default_baud = LINE_RATES_RS_DEFAULT,
     .common_rates = kCommonRates,
+    .all_rates = kAllRates,
     .max_read_length = RS_MAX_READ_LENGTH,
     // Longer writes pass the library's first check but not its send.
     .max_write_length = RS_MAX_WRITE_LENGTH,

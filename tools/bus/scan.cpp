@@ -12,6 +12,7 @@
 #include "progress_line.h"
 #include "quiet_line.h"
 #include "report.h"
+#include "scan_hints.h"
 #include "status_text.h"
 
 namespace bus_tool {
@@ -40,16 +41,6 @@ struct IdRecord {
 
 std::string plural(std::size_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
-// "9600 baud", "9600 and 115200 baud", "9600, 38400 and 115200 baud"
-std::string rates_text(const std::vector<std::int32_t>& rates) {
-  std::string text;
-  for (std::size_t i = 0; i < rates.size(); ++i) {
-    if (i > 0) text += i + 1 == rates.size() ? " and " : ", ";
-    text += std::to_string(rates[i]);
-  }
-  return text + " baud";
 }
 
 std::vector<std::int32_t> rates_where(const IdRecord& record, bool rightly) {
@@ -146,6 +137,23 @@ std::string summary_text(std::size_t found, std::size_t wrong, std::optional<std
   return text;
 }
 
+ScanOutcome outcome_of(const std::vector<IdRecord>& records, std::size_t found, std::size_t wrong,
+                       bool port_failed) {
+  ScanOutcome outcome;
+  outcome.found = found;
+  outcome.wrong = wrong;
+  outcome.port_failed = port_failed;
+  for (const IdRecord& record : records) {
+    const bool unreadable =
+        std::any_of(record.answers.begin(), record.answers.end(), [](const RateAnswer& a) {
+          return a.answer.wrong == WrongAnswer::kCutShort ||
+                 a.answer.wrong == WrongAnswer::kGarbled;
+        });
+    if (record.wrong() && unreadable) outcome.unreadable.push_back(record.id);
+  }
+  return outcome;
+}
+
 }  // namespace
 
 int run_scan(const Options& options, const BusProtocol& protocol, ComPort* port) {
@@ -205,6 +213,8 @@ int run_scan(const Options& options, const BusProtocol& protocol, ComPort* port)
     if (record.answers.empty()) silent.push_back(record.id);
   }
   const bool ok = found != 0 && port_failure.empty();
+  const std::vector<std::string> hints =
+      scan_hints(options, protocol, outcome_of(records, found, wrong, !port_failure.empty()));
   if (options.json) {
     Json json = report_header(options, protocol);
     json["ids"] = options.ids;
@@ -224,6 +234,7 @@ int run_scan(const Options& options, const BusProtocol& protocol, ComPort* port)
     } else {
       json["error"] = port_failure;
     }
+    json["hints"] = hints;
     print_json(std::move(json), ok);
   } else {
     if (!print_as_found) {
@@ -233,6 +244,8 @@ int run_scan(const Options& options, const BusProtocol& protocol, ComPort* port)
     }
     print_line(summary_text(found, wrong,
                             port_failure.empty() ? std::optional(silent.size()) : std::nullopt));
+    // Advice, like the progress, goes beside the results, not among them.
+    for (const std::string& hint : hints) progress.note(std::string(protocol.tool) + ": " + hint);
   }
   return ok ? kSuccess : kNoAnswer;
 }

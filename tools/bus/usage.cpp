@@ -24,11 +24,14 @@ std::string continued(const std::string& text) {
 std::string usage(const BusProtocol& protocol) {
   const std::string tool = protocol.tool;
   const std::string name = protocol.name;
-  std::string rates;
-  for (std::int32_t rate : protocol.common_rates) {
-    if (!rates.empty()) rates += ",";
-    rates += std::to_string(rate);
-  }
+  const auto list = [](std::span<const std::int32_t> rates) {
+    std::string text;
+    for (std::int32_t rate : rates) {
+      if (!text.empty()) text += ",";
+      text += std::to_string(rate);
+    }
+    return text;
+  };
   const std::string address = hex(static_cast<std::uint32_t>(protocol.example_address), 2);
 
   std::string text = "Usage: " + tool + " COMMAND --port NAME [options]\n";
@@ -50,7 +53,10 @@ std::string usage(const BusProtocol& protocol) {
       "  --baud RATE",
       "the line rate, default " + std::to_string(protocol.default_baud) + "; a scan also takes");
   text += continued("a list such as 9600,115200, or \"common\":");
-  text += continued(rates);
+  text += continued(list(protocol.common_rates));
+  text +=
+      continued("or \"all\", every rate " + std::string(protocol.title) + " servos can be set to:");
+  text += continued(list(protocol.all_rates));
   text += option_line("  --ids LIST", "scan: the IDs to ping, default 0-254; also 1-20 or 1,3,7-9");
   text += option_line("  --id ID", "ping, read, write: the servo, 0 to 254; write also takes");
   text += continued("255, every servo at once, which none answers");

@@ -252,8 +252,24 @@ static void add_busy_hint(struct text* t, const char* device) {
   if (more) add(t, " and others");
 }
 
+/* "ttyUSB0" is opened in the current folder; the user most likely meant the
+   device of that name. */
+static int exists_under_dev(const char* device) {
+  if (device[0] == '/' || strlen(device) > 200) return 0;
+  char path[256];
+  snprintf(path, sizeof path, "/dev/%s", device);
+  struct stat st;
+  return stat(path, &st) == 0 && S_ISCHR(st.st_mode);
+}
+
 static void add_missing_hint(struct text* t, const char* device) {
-  (void)device;
+  if (exists_under_dev(device)) {
+    add(t,
+        ". Did you mean /dev/%s? A name without its folder is looked for in the current "
+        "folder",
+        device);
+    return;
+  }
   add(t,
       ". Is the adapter plugged in? `rs-bus ports` or `b3m-bus ports` lists the serial ports "
       "this machine has");

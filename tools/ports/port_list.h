@@ -14,6 +14,11 @@ struct PortInfo {
   std::string usb_id;       // "1a2b:3c4d" (vendor:product, 4 lowercase hex digits each); empty
                             // if not USB
   std::string manufacturer, product, serial_number, driver;  // empty where unknown
+  // A USB adapter's latency timer in milliseconds: how long it holds bytes
+  // that came before it sends them on, where its driver shows the setting
+  // (Linux: latency_timer in sysfs; Windows: the driver's LatencyTimer
+  // value); -1 where it does not.
+  int latency_timer_ms = -1;
   bool openable = false;  // could be opened for reading and writing now
   std::string problem;  // when not openable: why, in words (same wording as open_failure_describe)
 };
@@ -30,5 +35,9 @@ std::vector<PortInfo> list_ports();
 // Linux: the ports of a tree holding sys/ and dev/ as / does (tests). On
 // Windows the root is ignored and the system's own lists are read.
 std::vector<PortInfo> list_ports_under(const std::string& root);
+
+// Above this every transaction waits for the adapter's timer: a reply's last
+// bytes sit in the adapter until it runs out.
+inline constexpr int kLatencyTimerWarnAboveMs = 1;
 
 }  // namespace ports

@@ -91,6 +91,18 @@ std::optional<fs::path> usb_device(fs::path device, const fs::path& devices) {
   return std::nullopt;
 }
 
+// The latency timer that some USB serial drivers show beside their port;
+// -1 where there is none.
+int latency_timer(const fs::path& device) {
+  const std::string text = attribute(device / "latency_timer");
+  if (text.empty() || text.size() > 3 || !std::all_of(text.begin(), text.end(), [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c));
+      })) {
+    return -1;
+  }
+  return std::stoi(text);
+}
+
 // The /dev/serial/by-id links that point at dev/<name>.
 std::string stable_name(const fs::path& root, const std::string& name) {
   const fs::path by_id = root / "dev/serial/by-id";
@@ -148,6 +160,7 @@ std::vector<PortInfo> list_ports_under(const std::string& root_text) {
     port.device = "/dev/" + name;
     const fs::path device = driving_device(tty, devices);
     port.driver = link_name(device / "driver");
+    port.latency_timer_ms = latency_timer(device);
     if (const auto usb = usb_device(device, devices)) {
       const std::string vendor = usb_id_part(attribute(*usb / "idVendor"));
       const std::string product = usb_id_part(attribute(*usb / "idProduct"));

@@ -108,6 +108,21 @@ std::string port_name(HDEVINFO set, SP_DEVINFO_DATA* info) {
   return ok ? std::string(name) : std::string();
 }
 
+// The latency timer that some USB serial drivers keep among the device's
+// parameters, as LatencyTimer; -1 where there is none.
+int latency_timer(HDEVINFO set, SP_DEVINFO_DATA* info) {
+  HKEY key = SetupDiOpenDevRegKey(set, info, DICS_FLAG_GLOBAL, 0, DIREG_DEV, KEY_READ);
+  if (key == INVALID_HANDLE_VALUE) return -1;
+  DWORD value = 0;
+  DWORD size = sizeof value;
+  DWORD type = 0;
+  const bool ok = RegQueryValueExA(key, "LatencyTimer", nullptr, &type,
+                                   reinterpret_cast<BYTE*>(&value), &size) == ERROR_SUCCESS &&
+                  type == REG_DWORD && size == sizeof value && value <= 255;
+  RegCloseKey(key);
+  return ok ? static_cast<int>(value) : -1;
+}
+
 void add_device_class(std::map<std::string, PortInfo>& found) {
   HDEVINFO set = SetupDiGetClassDevsA(&kPortsClass, nullptr, nullptr, DIGCF_PRESENT);
   if (set == INVALID_HANDLE_VALUE) return;
@@ -121,6 +136,7 @@ void add_device_class(std::map<std::string, PortInfo>& found) {
     port.manufacturer = device_property(set, &info, SPDRP_MFG);
     port.product = device_property(set, &info, SPDRP_DEVICEDESC);
     port.driver = device_property(set, &info, SPDRP_SERVICE);
+    port.latency_timer_ms = latency_timer(set, &info);
     const std::string hardware_id = device_property(set, &info, SPDRP_HARDWAREID);
     const std::string vendor = id_after(hardware_id, "VID_");
     const std::string product = id_after(hardware_id, "PID_");

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -43,8 +45,12 @@ HostTerminal::HostTerminal(const std::string& link_path) {
   try {
     if (fcntl(master_, F_SETFD, FD_CLOEXEC) != 0 || fcntl(slave_, F_SETFD, FD_CLOEXEC) != 0)
       fail("fcntl");
-    const int flags = fcntl(master_, F_GETFL);
-    if (flags == -1 || fcntl(master_, F_SETFL, flags | O_NONBLOCK) != 0) fail("fcntl");
+    // Both ends non-blocking: the tap never waits on the host's line. The
+    // tap's own slave descriptor is its own open, so the host's is unchanged.
+    for (const int fd : {master_, slave_}) {
+      const int flags = fcntl(fd, F_GETFL);
+      if (flags == -1 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) fail("fcntl");
+    }
     // Raw from the start: nothing echoes or is translated before a host
     // opens the line and sets it up itself.
     make_raw(slave_);
@@ -55,6 +61,10 @@ HostTerminal::HostTerminal(const std::string& link_path) {
       fail("ttyname_r");
     }
     path_ = name;
+    watch_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch_ < 0) fail("inotify_init1");
+    if (inotify_add_watch(watch_, path_.c_str(), IN_OPEN | IN_CLOSE) < 0)
+      fail("inotify_add_watch " + path_);
     if (!link_path.empty()) {
       // A link left behind by an earlier run that was killed is replaced.
       if (is_symlink(link_path)) unlink(link_path.c_str());
@@ -62,14 +72,50 @@ HostTerminal::HostTerminal(const std::string& link_path) {
       link_ = link_path;
     }
   } catch (...) {
+    if (watch_ >= 0) close(watch_);
     close(master_);
     close(slave_);
     throw;
   }
 }
 
+void HostTerminal::take_events() {
+  alignas(inotify_event) char buf[4096];
+  for (;;) {
+    const ssize_t n = read(watch_, buf, sizeof buf);
+    if (n <= 0) return;
+    for (ssize_t at = 0; at < n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buf + at);
+      if ((event->mask & IN_OPEN) != 0) ++hosts_;
+      if ((event->mask & IN_CLOSE) != 0 && hosts_ > 0) --hosts_;
+      // Events were lost, or the watch is gone: the count means nothing now.
+      if ((event->mask & (IN_Q_OVERFLOW | IN_IGNORED)) != 0) counted_ = false;
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+}
+
+std::size_t HostTerminal::unread() const {
+  int n = 0;
+  return ioctl(slave_, FIONREAD, &n) == 0 && n > 0 ? static_cast<std::size_t>(n) : 0;
+}
+
+std::size_t HostTerminal::discard_unread() {
+  std::size_t count = 0;
+  char buf[4096];
+  for (ssize_t n; (n = read(slave_, buf, sizeof buf)) > 0;) count += static_cast<std::size_t>(n);
+  // A host may have set its line to canonical mode, where a line not yet
+  // ended cannot be read: flushed, it is gone as well.
+  if (const std::size_t left = unread(); left > 0) {
+    count += left;
+    tcflush(slave_, TCIFLUSH);
+  }
+  return count;
+}
+
 HostTerminal::~HostTerminal() {
   if (!link_.empty() && is_symlink(link_) && link_target(link_) == path_) unlink(link_.c_str());
+  close(watch_);
   // The host reads a hang-up once the master is closed.
   close(slave_);
   close(master_);

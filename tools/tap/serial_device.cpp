@@ -7,30 +7,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <stdexcept>
 
+#include "open_failure.h"
+
 namespace servo_tap {
-
-namespace {
-
-std::string reason(int error) {
-  switch (error) {
-    case ENOENT:
-      return "it does not exist";
-    case EACCES:
-    case EPERM:
-      return "permission denied (is the user in the device's group, e.g. dialout?)";
-    case EWOULDBLOCK:
-      return "another process holds it";
-    case ENOTTY:
-      return "it is not a serial device";
-    default:
-      return std::strerror(error);
-  }
-}
-
-}  // namespace
 
 SerialDevice::SerialDevice(const std::string& path) : path_(path) {
   fd_ = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -59,7 +40,12 @@ SerialDevice::SerialDevice(const std::string& path) : path_(path) {
     close(fd_);
     fd_ = -1;
   }
-  throw std::runtime_error("cannot open " + path + ": " + reason(error));
+  // In the bus tool's words, and only once this program's own descriptor is
+  // closed: a device another process holds is named with that process.
+  if (error == EWOULDBLOCK) error = EBUSY;
+  char why[512];
+  open_failure_describe(path.c_str(), 0, static_cast<std::uint32_t>(error), why, sizeof why);
+  throw std::runtime_error(why);
 }
 
 SerialDevice::~SerialDevice() {

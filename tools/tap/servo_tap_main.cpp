@@ -2,6 +2,7 @@
 // timed trace of both directions.
 #include <signal.h>
 #include <sys/signalfd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,10 +12,12 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <system_error>
 
 #include "capture_file.h"
 #include "forwarder.h"
 #include "host_terminal.h"
+#include "poll_wait.h"
 #include "serial_device.h"
 #include "tap_options.h"
 #include "trace_format.h"
@@ -45,8 +48,18 @@ WireDecoder::Sink printer(bool json) {
 class Trace : public servo_tap::ForwardObserver {
  public:
   Trace(const Options& options)
-      : decoder_(*options.protocol, printer(options.json)), print_(!options.quiet) {
-    if (!options.save.empty()) capture_.emplace(options.save, *options.protocol);
+      : print_event_(printer(options.json)),
+        decoder_(*options.protocol,
+                 [this](const Event& event) {
+                   print_event_(event);
+                   note_output();
+                 }),
+        print_(!options.quiet) {
+    if (!options.save.empty()) {
+      capture_.emplace(options.save, *options.protocol,
+                       options.force ? servo_trace::CaptureWriter::Existing::kReplace
+                                     : servo_trace::CaptureWriter::Existing::kRefuse);
+    }
   }
 
   void chunk(Direction direction, std::span<const std::uint8_t> bytes,
@@ -60,22 +73,59 @@ class Trace : public servo_tap::ForwardObserver {
     if (print_) decoder_.rate(baud, time_us);
     note_output();
   }
-  int idle() override {
-    if (!held_since_) return -1;
+  void dropped(std::uint64_t count, std::uint64_t time_us) override {
+    dropped_total_ += count;
+    if (unreported_ == 0) unreported_since_us_ = time_us;
+    unreported_ += count;
+  }
+  int idle(std::uint64_t now_us) override {
+    int wait_ms = -1;
+    if (print_) {
+      decoder_.settle(now_us);
+      if (const auto due = decoder_.settle_due_us()) wait_ms = servo_tap::wait_until(*due, now_us);
+    }
+    if (unreported_ > 0) {
+      if (!reported_us_ || now_us >= *reported_us_ + kDropReportUs) {
+        report_dropped(now_us);
+      } else {
+        wait_ms = servo_tap::sooner(wait_ms,
+                                    servo_tap::wait_until(*reported_us_ + kDropReportUs, now_us));
+      }
+    }
+    if (!held_since_) return wait_ms;
     const auto held = std::chrono::steady_clock::now() - *held_since_;
     if (held < kOutputDelay) {
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(kOutputDelay - held);
-      return static_cast<int>(left.count());
+      return servo_tap::sooner(wait_ms, static_cast<int>(left.count()));
     }
     flush();
-    return -1;
+    return wait_ms;
   }
   void finish() {
     if (print_) decoder_.finish();
+    if (unreported_ > 0) report_dropped(0);
     flush();
   }
 
  private:
+  // A line about dropped bytes at most this often: a device that talks to
+  // no host would otherwise add one for every chunk.
+  static constexpr std::uint64_t kDropReportUs = 1'000'000;
+
+  void report_dropped(std::uint64_t now_us) {
+    if (print_) {
+      Event event;
+      event.type = Event::Type::kDropped;
+      event.direction = Direction::kFromBus;
+      event.start_us = event.end_us = unreported_since_us_;
+      event.dropped = unreported_;
+      event.dropped_total = dropped_total_;
+      print_event_(event);
+      note_output();
+    }
+    unreported_ = 0;
+    reported_us_ = now_us;
+  }
   void note_output() {
     if (!held_since_) held_since_ = std::chrono::steady_clock::now();
   }
@@ -88,12 +138,18 @@ class Trace : public servo_tap::ForwardObserver {
     }
   }
 
+  WireDecoder::Sink print_event_;
   WireDecoder decoder_;
   bool print_;
   std::optional<servo_trace::CaptureWriter> capture_;
   bool save_failed_ = false;
   // Since when output has waited in the buffers; none while nothing waits.
   std::optional<std::chrono::steady_clock::time_point> held_since_;
+  // Bytes the host did not take: in all, and since the last line about them.
+  std::uint64_t dropped_total_ = 0;
+  std::uint64_t unreported_ = 0;
+  std::uint64_t unreported_since_us_ = 0;
+  std::optional<std::uint64_t> reported_us_;
 };
 
 int read_capture(const Options& options) {
@@ -102,6 +158,12 @@ int read_capture(const Options& options) {
   if (!file) {
     std::fprintf(stderr, "servo-tap: cannot open %s: %s\n", options.read.c_str(),
                  std::strerror(errno));
+    return 1;
+  }
+  // A directory opens for reading here and only fails at the first read.
+  struct stat st {};
+  if (fstat(fileno(file.get()), &st) == 0 && S_ISDIR(st.st_mode)) {
+    std::fprintf(stderr, "servo-tap: %s is a directory, not a capture\n", options.read.c_str());
     return 1;
   }
   std::string error;
@@ -146,6 +208,11 @@ int tap(const Options& options) {
     device.emplace(options.device);
     trace.emplace(options);
     host.emplace(options.link);
+  } catch (const std::system_error& e) {
+    std::fprintf(stderr, "servo-tap: %s%s\n", e.what(),
+                 e.code() == std::errc::file_exists ? " (--force replaces it)" : "");
+    close(signals);
+    return 1;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "servo-tap: %s\n", e.what());
     close(signals);
@@ -154,7 +221,7 @@ int tap(const Options& options) {
   std::printf("%s\n", host->path().c_str());
   std::fflush(stdout);
 
-  const auto end = servo_tap::forward(host->master(), device->fd(), signals, *trace);
+  const auto end = servo_tap::forward(*host, device->fd(), signals, *trace);
   trace->finish();
   close(signals);
   switch (end.why) {

@@ -5,7 +5,7 @@
 namespace servo_tap {
 
 const char kUsage[] =
-    R"(Usage: servo-tap --device PATH --protocol rs|b3m [--link PATH] [--save FILE] [--json]
+    R"(Usage: servo-tap --device PATH --protocol rs|b3m [--link PATH] [--save FILE [--force]] [--json]
        servo-tap --read FILE [--protocol rs|b3m] [--json]
 
 Stands between a host and a servo line: opens the device for itself alone,
@@ -14,14 +14,18 @@ the device to each rate the host sets. The first line on standard output is
 the device the host opens instead; then one line per packet, as it passes:
 its time in seconds since start, who sent it (host, or bus for the servos'
 side), its bytes and its fields, and the time a reply took after its request.
-Bytes that form no packet are shown as such. Ends on SIGINT or SIGTERM, or
-when the device goes away.
+Bytes that form no packet are shown as such. The device is read whatever the
+host does: bytes the host leaves unread for a second, or that come while no
+host has the line open, are dropped, and the trace says how many. Ends on
+SIGINT or SIGTERM, or when the device goes away.
 
   --device PATH      the serial device, e.g. /dev/ttyUSB0
   --protocol rs|b3m  how to decode the packets
   --link PATH        also put a symbolic link to the host's device at PATH,
                      replacing an older link there; removed at exit
-  --save FILE        also write the raw bytes with their times to FILE
+  --save FILE        also write the raw bytes with their times to FILE, which
+                     must not exist yet
+  --force            with --save, replace a file already there
   --read FILE        print the trace of a capture saved with --save
   --json             one JSON object per line instead of text
   --quiet            forward (and save) only, print no trace
@@ -42,6 +46,7 @@ std::variant<Options, std::string> parse_command_line(int argc, const char* cons
   app.add_option("--device", options.device);
   app.add_option("--link", options.link);
   app.add_option("--save", options.save);
+  app.add_flag("--force", options.force);
   app.add_option("--read", options.read);
   app.add_option("--protocol", protocol);
   app.add_flag("--json", options.json);
@@ -60,10 +65,13 @@ std::variant<Options, std::string> parse_command_line(int argc, const char* cons
     return "--protocol is rs or b3m, not \"" + protocol + "\"";
   }
   if (!options.read.empty()) {
-    if (!options.device.empty() || !options.link.empty() || !options.save.empty())
-      return std::string("--read prints a capture; it takes no --device, --link or --save");
+    if (!options.device.empty() || !options.link.empty() || !options.save.empty() || options.force)
+      return std::string(
+          "--read prints a capture; it takes no --device, --link, --save or --force");
     return options;
   }
+  if (options.force && options.save.empty())
+    return std::string("--force replaces the file of --save; it takes --save FILE");
   if (options.device.empty()) return std::string("--device is required (or --read FILE)");
   if (!options.protocol) return std::string("--protocol rs or b3m is required");
   return options;

@@ -16,6 +16,8 @@ struct Options {
   std::string device;
   std::string link;
   std::string save;
+  // Replace a file already at `save` rather than refuse to start.
+  bool force = false;
   // Reading a capture again instead.
   std::string read;
   // From the capture's own header when reading one, unless given.

@@ -1,5 +1,6 @@
 #include "capture_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstring>
@@ -20,13 +21,22 @@ int hex_digit(char c) {
   return -1;
 }
 
-bool read_line(std::FILE* file, std::string& line) {
+// Feeding a long line in pieces keeps what the decoder holds small.
+constexpr std::size_t kFeedBytes = 4096;
+
+enum class Line { kRead, kEnd, kTooLong };
+
+// One line without its LF or CR LF, of at most `limit` bytes.
+Line read_line(std::FILE* file, std::string& line, std::size_t limit) {
   line.clear();
-  for (int c; (c = std::fgetc(file)) != EOF;) {
-    if (c == '\n') return true;
+  int c;
+  while ((c = std::getc(file)) != EOF && c != '\n') {
+    if (line.size() == limit + 1) return Line::kTooLong;  // room for a CR before the LF
     line += static_cast<char>(c);
   }
-  return !line.empty();
+  if (c == EOF && line.empty()) return Line::kEnd;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line.size() > limit ? Line::kTooLong : Line::kRead;
 }
 
 std::optional<std::uint64_t> number(std::string_view text) {
@@ -41,9 +51,11 @@ std::optional<std::uint64_t> number(std::string_view text) {
 
 }  // namespace
 
-CaptureWriter::CaptureWriter(const std::string& path, Protocol protocol)
-    : file_(std::fopen(path.c_str(), "w")) {
-  if (file_ == nullptr) throw std::system_error(errno, std::generic_category(), path);
+CaptureWriter::CaptureWriter(const std::string& path, Protocol protocol, Existing existing)
+    // "x": created here or not at all, and never through a link left there.
+    : file_(std::fopen(path.c_str(), existing == Existing::kReplace ? "w" : "wx")) {
+  if (file_ == nullptr)
+    throw std::system_error(errno, std::generic_category(), "cannot create " + path);
   std::fprintf(file_, "%s%s\n", kMagic, protocol == Protocol::kRs ? "rs" : "b3m");
 }
 
@@ -70,7 +82,8 @@ bool CaptureWriter::flush() {
 
 std::optional<CaptureHeader> read_capture_header(std::FILE* file, std::string& error) {
   std::string line;
-  if (!read_line(file, line) || line.rfind(kMagic, 0) != 0) {
+  // The header is short: anything else stops at once, an endless device too.
+  if (read_line(file, line, sizeof kMagic + 8) != Line::kRead || line.rfind(kMagic, 0) != 0) {
     error = "not a servo-tap capture (its first line is not \"servo-tap capture 1 rs|b3m\")";
     return std::nullopt;
   }
@@ -84,11 +97,14 @@ std::optional<CaptureHeader> read_capture_header(std::FILE* file, std::string& e
 std::optional<std::string> read_capture(std::FILE* file, WireDecoder& decoder) {
   std::string line;
   std::vector<std::uint8_t> bytes;
-  for (unsigned number_of_line = 2; read_line(file, line); ++number_of_line) {
+  for (unsigned number_of_line = 2;; ++number_of_line) {
     const auto bad = [&](const char* what) {
       decoder.finish();
       return "line " + std::to_string(number_of_line) + " of the capture: " + what;
     };
+    const Line read = read_line(file, line, kCaptureLineLimit);
+    if (read == Line::kEnd) break;
+    if (read == Line::kTooLong) return bad("longer than 16 MiB, which no servo-tap writes");
     const std::string_view text(line);
     const auto first = text.find(' ');
     const auto second = first == std::string_view::npos ? first : text.find(' ', first + 1);
@@ -104,15 +120,18 @@ std::optional<std::string> read_capture(std::FILE* file, WireDecoder& decoder) {
       continue;
     }
     if (what != "host" && what != "bus") return bad("the direction is neither host nor bus");
-    if (data.empty() || data.size() % 2 != 0) return bad("the bytes are not pairs of hex digits");
-    bytes.clear();
-    for (std::size_t i = 0; i < data.size(); i += 2) {
-      const int high = hex_digit(data[i]);
-      const int low = hex_digit(data[i + 1]);
-      if (high < 0 || low < 0) return bad("the bytes are not pairs of hex digits");
-      bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));
+    if (data.empty() || data.size() % 2 != 0 ||
+        !std::all_of(data.begin(), data.end(), [](char c) { return hex_digit(c) >= 0; }))
+      return bad("the bytes are not pairs of hex digits");
+    const Direction direction = what == "host" ? Direction::kFromHost : Direction::kFromBus;
+    for (std::size_t at = 0; at < data.size(); at += 2 * kFeedBytes) {
+      const std::string_view piece = data.substr(at, 2 * kFeedBytes);
+      bytes.clear();
+      for (std::size_t i = 0; i < piece.size(); i += 2)
+        bytes.push_back(
+            static_cast<std::uint8_t>(hex_digit(piece[i]) * 16 + hex_digit(piece[i + 1])));
+      decoder.feed(direction, bytes, *time);
     }
-    decoder.feed(what == "host" ? Direction::kFromHost : Direction::kFromBus, bytes, *time);
   }
   decoder.finish();
   if (std::ferror(file) != 0) return std::string("the capture could not be read to its end");

@@ -20,8 +20,12 @@ namespace servo_trace {
 
 class CaptureWriter {
  public:
-  // Throws std::system_error when the file cannot be created.
-  CaptureWriter(const std::string& path, Protocol protocol);
+  // What to do when a file is already at the path: a capture is often the
+  // only record of a fault, so one is never replaced unless asked.
+  enum class Existing { kRefuse, kReplace };
+  // Throws std::system_error when the file cannot be created (EEXIST: there
+  // is one, and `existing` is kRefuse).
+  CaptureWriter(const std::string& path, Protocol protocol, Existing existing = Existing::kRefuse);
   ~CaptureWriter();
   CaptureWriter(const CaptureWriter&) = delete;
   CaptureWriter& operator=(const CaptureWriter&) = delete;
@@ -40,9 +44,14 @@ struct CaptureHeader {
   Protocol protocol = Protocol::kRs;
 };
 
+// The longest line a capture may have, its end of line not counted. The tap
+// writes a line per read of at most a few kilobytes; a longer line is not
+// one of its captures, and reading on would only fill memory.
+inline constexpr std::size_t kCaptureLineLimit = std::size_t{16} << 20;
+
 // Reads the capture at `path` into the decoder, which must be of the
 // capture's protocol, and finishes it. Returns the error in words (with the
-// line it is on), or nothing.
+// line it is on), or nothing. Lines end in LF or CR LF.
 std::optional<std::string> read_capture(std::FILE* file, WireDecoder& decoder);
 // The header of a capture, or the error in words.
 std::optional<CaptureHeader> read_capture_header(std::FILE* file, std::string& error);

@@ -106,6 +106,12 @@ std::vector<Field> fields_of(const Event& packet) {
   return f.take();
 }
 
+bool is_rs_sync_write(const Event& packet) {
+  return packet.type == Event::Type::kPacket && packet.kind == PacketKind::kRsCommand &&
+         packet.bytes.size() > rs::kFlagOffset && packet.bytes[rs::kIdOffset] == rs::kSyncId &&
+         packet.bytes[rs::kFlagOffset] == rs::kFlagNoReply;
+}
+
 const char* kind_name(PacketKind kind) {
   switch (kind) {
     case PacketKind::kRsCommand:

@@ -23,7 +23,9 @@ enum class PacketKind {
 };
 
 struct Event {
-  enum class Type { kPacket, kOutside, kRate };
+  // kDropped: bytes from the bus that the tap read and the host did not
+  // take in time; they are in the trace as they came, but never reached it.
+  enum class Type { kPacket, kOutside, kRate, kDropped };
   Type type = Type::kPacket;
   Direction direction = Direction::kFromHost;
   // Microseconds since the trace began: when the first and the last byte
@@ -50,6 +52,10 @@ struct Event {
 
   // kRate only: the rate the host set on its line.
   std::uint32_t baud = 0;
+
+  // kDropped only: how many bytes, and how many since the tap began.
+  std::uint64_t dropped = 0;
+  std::uint64_t dropped_total = 0;
 };
 
 }  // namespace servo_trace

@@ -41,6 +41,11 @@ std::string json_line(const Event& event) {
       j["type"] = "rate";
       j["baud"] = event.baud;
       return j.dump();
+    case Event::Type::kDropped:
+      j["type"] = "dropped";
+      j["byte_count"] = event.dropped;
+      j["dropped_total"] = event.dropped_total;
+      return j.dump();
     case Event::Type::kOutside:
       j["type"] = "outside";
       break;
@@ -54,6 +59,7 @@ std::string json_line(const Event& event) {
   if (event.type == Event::Type::kOutside) return j.dump();
 
   j["packet"] = kind_key(event.kind);
+  if (is_rs_sync_write(event)) j["sync_write"] = true;
   j["complete"] = event.complete;
   if (!event.complete && event.expected_size > 0) j["expected_length"] = event.expected_size;
   nlohmann::ordered_json fields = nlohmann::ordered_json::object();

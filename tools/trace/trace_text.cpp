@@ -47,6 +47,7 @@ void append_field(std::string& text, const Field& field) {
 
 std::string packet_text(const Event& event) {
   std::string text = kind_name(event.kind);
+  if (is_rs_sync_write(event)) text += " (synchronised write)";
   if (event.echo) text += " (echo of the host's packet)";
   if (!event.complete) {
     char buf[64];
@@ -102,6 +103,13 @@ std::string text_line(const Event& event) {
     case Event::Type::kRate: {
       char buf[48];
       std::snprintf(buf, sizeof buf, "line set to %u baud", event.baud);
+      return line + buf;
+    }
+    case Event::Type::kDropped: {
+      char buf[128];
+      std::snprintf(buf, sizeof buf,
+                    "%" PRIu64 " %s dropped: the host did not take them (%" PRIu64 " so far)",
+                    event.dropped, event.dropped == 1 ? "byte" : "bytes", event.dropped_total);
       return line + buf;
     }
     case Event::Type::kOutside: {

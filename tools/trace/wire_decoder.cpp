@@ -32,10 +32,15 @@ WireDecoder::Pending& WireDecoder::pending(Direction direction) {
   return direction == Direction::kFromHost ? from_host_ : from_bus_;
 }
 
+const WireDecoder::Pending& WireDecoder::pending(Direction direction) const {
+  return direction == Direction::kFromHost ? from_host_ : from_bus_;
+}
+
 void WireDecoder::feed(Direction direction, std::span<const std::uint8_t> bytes,
                        std::uint64_t time_us) {
   if (bytes.empty()) return;
   drain(other(direction), true);
+  settle(direction, time_us);
   Pending& p = pending(direction);
   p.bytes.insert(p.bytes.end(), bytes.begin(), bytes.end());
   p.times.insert(p.times.end(), bytes.size(), time_us);
@@ -58,10 +63,43 @@ void WireDecoder::finish() {
   drain(Direction::kFromBus, true);
 }
 
+void WireDecoder::settle(std::uint64_t now_us) {
+  settle(Direction::kFromHost, now_us);
+  settle(Direction::kFromBus, now_us);
+}
+
+void WireDecoder::settle(Direction direction, std::uint64_t now_us) {
+  Pending& p = pending(direction);
+  if (p.stray > 0 && now_us >= p.times.back() + kStrayQuietUs) {
+    emit_outside(direction, p.stray);
+    drain(direction, false);
+  }
+}
+
+std::optional<std::uint64_t> WireDecoder::settle_due_us() const {
+  std::optional<std::uint64_t> due;
+  for (const Direction direction : {Direction::kFromHost, Direction::kFromBus}) {
+    const Pending& p = pending(direction);
+    if (p.stray == 0) continue;
+    const std::uint64_t at = p.times.back() + kStrayQuietUs;
+    if (!due || at < *due) due = at;
+  }
+  return due;
+}
+
 void WireDecoder::drain(Direction direction, bool all) {
+  drain_front(direction, all);
+  Pending& p = pending(direction);
+  const auto taken = static_cast<std::ptrdiff_t>(p.head);
+  p.bytes.erase(p.bytes.begin(), p.bytes.begin() + taken);
+  p.times.erase(p.times.begin(), p.times.begin() + taken);
+  p.head = 0;
+}
+
+void WireDecoder::drain_front(Direction direction, bool all) {
   Pending& p = pending(direction);
   for (;;) {
-    const auto view = std::span<const std::uint8_t>(p.bytes).subspan(p.stray);
+    const auto view = std::span<const std::uint8_t>(p.bytes).subspan(p.head + p.stray);
     if (view.empty()) {
       // Stray bytes come out as one run, once something else follows them.
       if (all && p.stray > 0) emit_outside(direction, p.stray);
@@ -69,18 +107,18 @@ void WireDecoder::drain(Direction direction, bool all) {
     }
     const Frame frame = frame_of(protocol_, view);
     if (frame.verdict == Frame::Verdict::kNone) {
-      ++p.stray;
+      if (++p.stray == kStrayLineBytes) emit_outside(direction, p.stray);
       continue;
     }
     if (frame.verdict == Frame::Verdict::kIncomplete) {
       if (!all) return;
       // The other side spoke, or the trace ended: this packet is over.
       if (view.size() < identified_after(protocol_)) {
-        p.stray = p.bytes.size();
+        p.stray = p.bytes.size() - p.head;
         continue;
       }
       if (p.stray > 0) emit_outside(direction, p.stray);
-      emit_packet(direction, frame.kind, p.bytes.size(), frame.size, false);
+      emit_packet(direction, frame.kind, p.bytes.size() - p.head, frame.size, false);
       continue;
     }
     if (p.stray > 0) emit_outside(direction, p.stray);
@@ -90,21 +128,25 @@ void WireDecoder::drain(Direction direction, bool all) {
 
 void WireDecoder::take_front(Direction direction, std::size_t count, Event& event) {
   Pending& p = pending(direction);
-  const auto end = p.bytes.begin() + static_cast<std::ptrdiff_t>(count);
+  const auto begin = p.bytes.begin() + static_cast<std::ptrdiff_t>(p.head);
   event.direction = direction;
-  event.bytes.assign(p.bytes.begin(), end);
-  event.start_us = p.times.front();
+  event.bytes.assign(begin, begin + static_cast<std::ptrdiff_t>(count));
+  event.start_us = p.times[p.head];
+  event.end_us = p.times[p.head + count - 1];
   p.stray -= std::min(p.stray, count);
-  event.end_us = p.times[count - 1];
-  p.bytes.erase(p.bytes.begin(), end);
-  p.times.erase(p.times.begin(), p.times.begin() + static_cast<std::ptrdiff_t>(count));
+  p.head += count;
 }
 
 void WireDecoder::emit_outside(Direction direction, std::size_t count) {
-  Event event;
-  event.type = Event::Type::kOutside;
-  take_front(direction, count, event);
-  sink_(event);
+  // A few header bytes left over at the end can join a full run.
+  while (count > 0) {
+    Event event;
+    event.type = Event::Type::kOutside;
+    const std::size_t line = std::min(count, kStrayLineBytes);
+    take_front(direction, line, event);
+    count -= line;
+    sink_(event);
+  }
 }
 
 void WireDecoder::emit_packet(Direction direction, PacketKind kind, std::size_t count,
