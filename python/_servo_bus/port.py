@@ -8,12 +8,14 @@ import os
 import platform
 import threading
 from ctypes import byref, c_int32, c_uint16, create_string_buffer
-from typing import Iterable, List, Mapping, Optional, Tuple, Union
+from typing import Dict, Iterable, List, Mapping, Optional, Tuple, Union
 
+from . import many_servos
 from .call_runner import CallRunner
 from .library import Library, LibraryKind, PathLike
 from .open_failure import PortOpenError
 from .port_gate import PortGate
+from .profile import Field, Profile, load_profile
 from .rates import LineRates
 from .status import PortClosedError, PortLostError, ServoError, StatusFlag, failure
 
@@ -455,6 +457,62 @@ class Port:
         self._check_write(address, 1)
         self._must("WriteByteData", "id=%d, address=0x%02X, value=0x%02X" % (id, address, value),
                    id, address, value, self._timeout(timeout_ms))
+
+    # Fields of a profile, and many servos at once
+
+    def _field(self, profile: Union[Profile, str, "os.PathLike[str]"], name: str) -> Field:
+        loaded = load_profile(profile)
+        protocol = "rs" if self._kind.prefix == "RS" else "b3m"
+        if loaded.protocol and loaded.protocol != protocol:
+            raise ValueError("the profile %r is for %s servos, not %s" % (loaded.name,
+                                                                          loaded.protocol, protocol))
+        return loaded[name]
+
+    def read_field(self, id: int, profile: Union[Profile, str, "os.PathLike[str]"], name: str, *,
+                   timeout_ms: Optional[int] = None) -> Union[int, float]:
+        """Reads the profile's field ``name`` of servo ``id`` and returns it in
+        the field's unit: ``read_field(1, profile, "goal")`` is -45.0 for a
+        raw -450 in tenths of a degree. ``profile`` is a ``Profile`` or the
+        path of its JSON file (load it once for a loop: ``Profile.load``)."""
+        field = self._field(profile, name)
+        return field.value_of(field.raw_of(self.read(id, field.address, field.width,
+                                                     timeout_ms=timeout_ms)))
+
+    def write_field(self, id: int, profile: Union[Profile, str, "os.PathLike[str]"], name: str,
+                    value: Union[int, float, str], *, timeout_ms: Optional[int] = None) -> None:
+        """Writes ``value``, in the field's unit or one of its values' names
+        ("on"), to the profile's field ``name``. A read-only field, or a value
+        that is no whole number of the field's steps or does not fit it, is a
+        ``ValueError`` before anything is sent."""
+        field = self._field(profile, name)
+        if not field.writable:
+            raise ValueError("the field %s is read-only" % field.name)
+        self.write(id, field.address, field.bytes_for(value), timeout_ms=timeout_ms)
+
+    def read_many(self, ids: Iterable[int], address: int, length: int, *,
+                  timeout_ms: Optional[int] = None) -> Dict[int, Union[bytes, ServoError]]:
+        """Reads the same bytes of each servo in ``ids`` and returns, in that
+        order, each servo's bytes or the ``ServoError`` its read raised, so
+        that a servo that does not answer costs only ``timeout_ms`` and the
+        others still give their values. A failure of the port itself (or a
+        closed port) is raised at once."""
+        _byte(address, "address")
+        self._check_read(address, length)
+        servos = [_byte(servo, "a servo ID") for servo in many_servos.ids_of(ids)]
+        timeout = self._timeout(timeout_ms)
+        return many_servos.each(servos, lambda servo: self.read(servo, address, length,
+                                                                timeout_ms=timeout))
+
+    def read_field_many(self, ids: Iterable[int], profile: Union[Profile, str, "os.PathLike[str]"],
+                        name: str, *, timeout_ms: Optional[int] = None
+                        ) -> Dict[int, Union[int, float, ServoError]]:
+        """``read_field`` of each servo in ``ids``: each servo's value in the
+        field's unit, or its ``ServoError``, as ``read_many`` gives them."""
+        field = self._field(profile, name)
+        return {servo: result if isinstance(result, ServoError)
+                else field.value_of(field.raw_of(result))
+                for servo, result in self.read_many(ids, field.address, field.width,
+                                                    timeout_ms=timeout_ms).items()}
 
     def ping(self, id: int, *, timeout_ms: Optional[int] = None) -> bool:
         """Whether servo ``id`` answers. A servo that is absent, silent or

@@ -18,6 +18,8 @@ bits of the status word; ``list_ports()`` names the machine's serial ports.
 ``RATES`` holds the B3M rates: ``RATES.default`` (what ``Port`` opens at
 when given no rate), ``RATES.common``, ``RATES.all``, and
 ``RATES.parse("common")`` for a rate list as a user writes it.
+``Profile.load(path)`` reads a servo profile, which names a servo's fields
+for ``read_field`` and ``write_field``.
 """
 
 from __future__ import annotations
@@ -30,6 +32,7 @@ from _servo_bus.open_failure import PortOpenError
 from _servo_bus.ports import PortInfo, list_ports
 from _servo_bus.port import DEFAULT_TIMEOUT_MS, BytesLike, byte_arg, integer_arg, parts_of
 from _servo_bus.port import Port as _Port
+from _servo_bus.profile import Field, Profile, ProfileError
 from _servo_bus.rates import B3M as RATES
 from _servo_bus.rates import LineRates
 from _servo_bus.status import (PortClosedError, PortLostError, ServoError, ServoTimeout,
@@ -37,6 +40,7 @@ from _servo_bus.status import (PortClosedError, PortLostError, ServoError, Servo
 
 __all__ = ["Port", "StatusFlag", "ServoError", "ServoTimeout", "PortClosedError", "PortOpenError",
            "PortLostError", "LibraryNotFoundError", "Library", "RATES", "LineRates",
+           "Profile", "ProfileError", "Field",
            "load_library", "describe", "list_ports", "PortInfo", "DEFAULT_TIMEOUT_MS", "ENV_VAR",
            "__version__"]
 

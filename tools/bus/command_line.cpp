@@ -4,19 +4,21 @@
 #include <algorithm>
 #include <string_view>
 
+#include "memory_options.h"
 #include "numbers.h"
+#include "option_values.h"
 
 namespace bus_tool {
 
 namespace {
 
-struct Error {
-  std::string message;
-};
+using Error = BadOption;
 
-constexpr Command kCommands[] = {Command::kScan, Command::kPing, Command::kRead, Command::kWrite,
-                                 Command::kPorts};
-constexpr const char* kCommandList = "scan, ping, read, write or ports";
+constexpr Command kCommands[] = {Command::kScan,    Command::kPing,  Command::kRead,
+                                 Command::kWrite,   Command::kPorts, Command::kSave,
+                                 Command::kRestore, Command::kSetId, Command::kSetRate};
+constexpr const char* kCommandList =
+    "scan, ping, read, write, ports, save, restore, set-id or set-rate";
 constexpr std::uint32_t kMaxBaud = 0x7FFFFFFF;
 constexpr std::uint32_t kMaxTimeoutMs = 60000;
 constexpr std::uint32_t kMaxId = 254;
@@ -30,19 +32,8 @@ struct Given {
   // Every time the option was given, so that twice can be refused.
   std::vector<std::string> port, protocol, baud, timeout, ids, id, address, length, data, word;
   int json = 0;
+  MemoryGiven memory;
 };
-
-// The option's value, if it was given once.
-std::optional<std::string> one(const std::vector<std::string>& values, std::string_view option) {
-  if (values.size() > 1) throw Error{std::string(option) + " is given twice"};
-  if (values.empty()) return std::nullopt;
-  return values.front();
-}
-
-// One value a time: "--port a b" leaves b over, which is then refused.
-void add_value(CLI::App& sub, const std::string& option, std::vector<std::string>& values) {
-  sub.add_option(option, values)->allow_extra_args(false)->take_all();
-}
 
 bool is_command(std::string_view word) {
   return std::any_of(std::begin(kCommands), std::end(kCommands),
@@ -189,8 +180,25 @@ Options options_of(Command command, const Given& all, const BusProtocol& protoco
 
   // Only a write may go to every servo at once: it awaits no answer.
   const std::uint32_t max_id = command == Command::kWrite ? kBroadcastId : kMaxId;
-  options.id = static_cast<std::uint8_t>(number_of("--id", need(given.id, "--id"), 0, max_id));
+  if (command == Command::kRestore) {
+    options.id_given = given.id.has_value();
+    if (given.id) options.id = static_cast<std::uint8_t>(number_of("--id", *given.id, 0, kMaxId));
+  } else {
+    options.id = static_cast<std::uint8_t>(number_of("--id", need(given.id, "--id"), 0, max_id));
+  }
   if (command == Command::kPing) return options;
+  if (const auto message =
+          take_memory_options(all.memory, given.address.has_value(), protocol, options)) {
+    throw Error{*message};
+  }
+  if (command != Command::kRead && command != Command::kWrite) return options;
+  if (options.reads_fields()) return options;
+  if (options.writes_field()) {
+    if (given.data || given.word) {
+      throw Error{"a write of a field takes --value, not --data or --word"};
+    }
+    return options;
+  }
 
   options.address =
       static_cast<std::uint8_t>(number_of("--address", need(given.address, "--address"), 0, 0xFF));
@@ -261,14 +269,21 @@ Options parse(int argc, const char* const* argv, const BusProtocol& protocol) {
         break;
       case Command::kPorts:
         break;
+      case Command::kSave:
+      case Command::kRestore:
+      case Command::kSetId:
+      case Command::kSetRate:
+        add_value(sub, "--id", given.id);
+        break;
     }
+    add_memory_options(sub, command, given.memory);
   }
 
   // CLI11 would take "--json=yes" as an attempt to override the flag and say
   // so in its own terms.
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    for (std::string_view flag : {"--json", "--version"}) {
+    for (std::string_view flag : {"--json", "--version", "--dry-run"}) {
       if (arg.starts_with(flag) && arg.size() > flag.size() && arg[flag.size()] == '=') {
         throw Error{std::string(flag) + " takes no value"};
       }
@@ -319,6 +334,14 @@ const char* command_name(Command command) {
       return "write";
     case Command::kPorts:
       return "ports";
+    case Command::kSave:
+      return "save";
+    case Command::kRestore:
+      return "restore";
+    case Command::kSetId:
+      return "set-id";
+    case Command::kSetRate:
+      return "set-rate";
   }
   return "?";
 }

@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "bus_protocol.h"
+#include "memory_file.h"
+#include "servo_profile.h"
 
 namespace bus_tool {
 
-enum class Command { kScan, kPing, kRead, kWrite, kPorts };
+enum class Command { kScan, kPing, kRead, kWrite, kPorts, kSave, kRestore, kSetId, kSetRate };
 
 const char* command_name(Command command);
 
@@ -41,6 +43,27 @@ struct Options {
   // command. The packets' time on the line is added either way.
   std::optional<std::int32_t> timeout_ms;
   bool json = false;
+
+  // read, write, restore, set-id, set-rate: the servo's profile, if given.
+  std::optional<ServoProfile> profile;
+  // read, write: the profile's field by name. A read with a profile and
+  // neither a field nor an address shows every field.
+  std::string field;
+  // write of a field: the raw number of the value given in its unit.
+  std::int64_t field_raw = 0;
+  // save: the file to write; restore: the file to read.
+  std::string file;
+  // restore: what the file holds.
+  std::optional<MemoryFile> saved;
+  // set-id: the new ID; set-rate: the new rate.
+  std::int64_t to = 0;
+  // restore, set-id, set-rate: show what would be written, and write nothing.
+  bool dry_run = false;
+  // restore: --id was given; without it the servo is the file's.
+  bool id_given = false;
+
+  bool reads_fields() const { return command == Command::kRead && profile.has_value(); }
+  bool writes_field() const { return command == Command::kWrite && !field.empty(); }
 };
 
 // The options, or the message that tells the user what is wrong.

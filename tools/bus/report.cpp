@@ -13,6 +13,13 @@ Json report_header(const Options& options, const BusProtocol& protocol) {
   return json;
 }
 
+Json servo_report_header(const Options& options, const BusProtocol& protocol) {
+  Json json = report_header(options, protocol);
+  json["baud"] = options.rates.front();
+  json["id"] = options.id;
+  return json;
+}
+
 void print_line(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fputc('\n', stdout);

@@ -22,6 +22,10 @@ enum ExitStatus : int {
 // The members every JSON report starts with: command, protocol and port.
 Json report_header(const Options& options, const BusProtocol& protocol);
 
+// The header, then the line's rate and the servo's ID: what a report of one
+// servo's request starts with.
+Json servo_report_header(const Options& options, const BusProtocol& protocol);
+
 // One line on standard output, at once (a scan's results appear as they come).
 void print_line(std::string_view text);
 

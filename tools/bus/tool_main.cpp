@@ -5,11 +5,14 @@
 
 #include "bus_protocol.h"
 #include "command_line.h"
+#include "field_commands.h"
 #include "open_failure.h"
 #include "ports_command.h"
 #include "report.h"
+#include "save_restore.h"
 #include "scan.h"
 #include "servo_commands.h"
+#include "setting_commands.h"
 #include "status_bits.h"
 #include "status_text.h"
 #include "usage.h"
@@ -51,10 +54,24 @@ int run(const Options& options, const BusProtocol& protocol) {
       result = run_ping(options, protocol, port);
       break;
     case Command::kRead:
-      result = run_read(options, protocol, port);
+      result = options.reads_fields() ? run_field_read(options, protocol, port)
+                                      : run_read(options, protocol, port);
       break;
     case Command::kWrite:
-      result = run_write(options, protocol, port);
+      result = options.writes_field() ? run_field_write(options, protocol, port)
+                                      : run_write(options, protocol, port);
+      break;
+    case Command::kSave:
+      result = run_save(options, protocol, port);
+      break;
+    case Command::kRestore:
+      result = run_restore(options, protocol, port);
+      break;
+    case Command::kSetId:
+      result = run_set_id(options, protocol, port);
+      break;
+    case Command::kSetRate:
+      result = run_set_rate(options, protocol, port);
       break;
     case Command::kPorts:
       break;

@@ -45,6 +45,11 @@ std::string usage(const BusProtocol& protocol) {
   text += option_line("  write", "write bytes to one servo's memory, or to every servo's");
   text += option_line("  ports", "list this machine's serial ports and whether each opens");
   text += continued("now; needs no --port and sends nothing");
+  text += option_line("  save", "read one servo's whole memory into a file");
+  text += option_line("  restore", "show how a servo differs from a saved file, write what");
+  text += continued("differs, and read it back");
+  text += option_line("  set-id", "give a servo another ID (its profile names the field)");
+  text += option_line("  set-rate", "set a servo's line rate (its profile names the field)");
   text += "\nOptions:\n";
   text +=
       option_line("  --port NAME", "the serial port, for all but ports: /dev/ttyUSB0 on Linux,");
@@ -58,7 +63,7 @@ std::string usage(const BusProtocol& protocol) {
       continued("or \"all\", every rate " + std::string(protocol.title) + " servos can be set to:");
   text += continued(list(protocol.all_rates));
   text += option_line("  --ids LIST", "scan: the IDs to ping, default 0-254; also 1-20 or 1,3,7-9");
-  text += option_line("  --id ID", "ping, read, write: the servo, 0 to 254; write also takes");
+  text += option_line("  --id ID", "the servo, 0 to 254 (not for scan); write also takes");
   text += continued("255, every servo at once, which none answers");
   text += option_line("  --address ADDR", "read, write: the first memory address, 0 to 255");
   text += option_line("  --length N", "read: the byte count, 1 to " +
@@ -66,6 +71,16 @@ std::string usage(const BusProtocol& protocol) {
   text += option_line("  --data B[,B...]",
                       "write: the bytes, at most " + std::to_string(protocol.max_write_length));
   text += option_line("  --word VALUE", "write: a 16-bit value, low byte first (or --data)");
+  text += option_line("  --profile FILE", "the servo's profile, a JSON file naming its fields");
+  text += continued("(docs/servo-profiles.md); read with no --address or");
+  text += continued("--field shows every field");
+  text += option_line("  --field NAME", "read, write: one field of the profile, in its unit");
+  text += option_line("  --value V", "write of a field: in its unit (12.5), or a value's name");
+  text += option_line("  --out FILE", "save: the file to write");
+  text += option_line("  --in FILE", "restore: the saved file; --id defaults to its servo");
+  text += option_line("  --to ID|RATE", "set-id: the new ID; set-rate: the new rate in baud");
+  text += option_line("  --dry-run", "restore, set-id, set-rate: show what would be written,");
+  text += continued("write nothing");
   text += option_line("  --timeout MS", "how long a servo may take to answer; default " +
                                             std::to_string(kScanAllowanceMs) + " ms a");
   text += continued("ping for scan, " + std::to_string(kRequestAllowanceMs) +
@@ -80,6 +95,9 @@ std::string usage(const BusProtocol& protocol) {
   text += "\nA scan tells each ID that answered rightly, with the servo's own status\n";
   text += "bits if it sent any, from each ID that answered wrongly (another ID, a bad\n";
   text += "checksum, a reply cut short or garbled); silent IDs are not listed.\n";
+  text += "\nNothing is written to a servo but by write, restore, set-id and set-rate.\n";
+  text += "With a profile, restore writes only its writable fields and leaves the ID\n";
+  text += "and rate fields to set-id and set-rate.\n";
   text += "\nExamples:\n";
   text += "  " + tool + " scan --port /dev/ttyUSB0 --baud common --ids 0-30\n";
   text += "  " + tool + " ping --port COM3 --id 1\n";
@@ -87,6 +105,12 @@ std::string usage(const BusProtocol& protocol) {
           " --length 2 --json\n";
   text += "  " + tool + " write --port COM3 --id 1 --address " + address + " --word 0x1234\n";
   text += "  " + tool + " write --port COM3 --id 1 --address " + address + " --data 0x10,0x27\n";
+  text += "  " + tool + " read --port COM3 --id 1 --profile servo.json\n";
+  text += "  " + tool + " write --port COM3 --id 1 --profile servo.json --field goal --value 45\n";
+  text += "  " + tool + " save --port /dev/ttyUSB0 --id 1 --out servo1.json\n";
+  text += "  " + tool + " restore --port COM3 --in servo1.json --profile servo.json --dry-run\n";
+  text += "  " + tool + " set-id --port COM3 --id 1 --to 2 --profile servo.json\n";
+  text += "  " + tool + " set-rate --port COM3 --id 1 --to 1000000 --profile servo.json\n";
   text += "  " + tool + " ports --json\n";
   text += "\nExit status: 0 success; 1 a servo did not answer, or answered wrongly, or\n";
   text += "the port did not open; 2 bad arguments.\n";
