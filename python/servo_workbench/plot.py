@@ -16,6 +16,7 @@ import threading
 import time
 from typing import Any, Dict, List, Optional
 
+from _servo_bus.profile import Field
 from _servo_bus.status import ServoError
 
 from .bus import Bus, NotOpen
@@ -28,16 +29,31 @@ class PortGone(Exception):
 
 
 class Series:
-    def __init__(self, id: int, address: int, width: int, signed: bool) -> None:
+    """A value to sample: bytes of a servo's memory, or a profile's field,
+    whose samples are then in its unit."""
+
+    def __init__(self, id: int, address: int, width: int, signed: bool,
+                 field: Optional[Field] = None) -> None:
         self.id, self.address, self.width, self.signed = id, address, width, signed
+        self.field = field
 
     def label(self) -> str:
+        if self.field is not None:
+            unit = " (%s)" % self.field.unit if self.field.unit else ""
+            return "servo %d %s%s" % (self.id, self.field.name, unit)
         return "servo %d @0x%02X %s%d" % (self.id, self.address, "s" if self.signed else "u",
                                          self.width * 8)
 
+    def value(self, data: bytes) -> Any:
+        raw = int.from_bytes(data, "little", signed=self.signed)
+        return raw if self.field is None else self.field.value_of(raw)
+
     def as_json(self) -> Dict[str, Any]:
-        return {"id": self.id, "address": self.address, "width": self.width,
-                "signed": self.signed, "label": self.label()}
+        shown = {"id": self.id, "address": self.address, "width": self.width,
+                 "signed": self.signed, "label": self.label()}
+        if self.field is not None:
+            shown.update(field=self.field.name, unit=self.field.unit)
+        return shown
 
 
 class Plot:
@@ -84,7 +100,7 @@ class Plot:
                                "again once it is back, and the plot starts again with Start"
                                % (self.bus.device, error)) from None
             return None
-        return int.from_bytes(data, "little", signed=series.signed)
+        return series.value(data)
 
     def _run(self) -> None:
         period = 1.0 / self.rate_hz

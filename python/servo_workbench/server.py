@@ -18,6 +18,12 @@ bad request gets a 4xx with an ``error`` in words, never a stack trace.
     GET  /api/plot?since=SEQ     the samples after SEQ
     POST /api/plot/stop
     GET  /api/log?since=SEQ      the calls made on the line after SEQ
+    POST /api/profile            {"profile": {...}, "file"}: a servo profile, checked
+    POST /api/profile/clear
+    POST /api/field              {"id", "field", "value", "check"}: a field, in its unit
+    GET  /api/servos?ids=&fields=  chosen fields of many servos
+    GET  /api/saved?id=          the servo's memory, as the file that saves it
+    POST /api/restore            {"saved": {...}, "file", "id", "apply"}: differences, writes
 """
 
 from __future__ import annotations
@@ -48,13 +54,16 @@ GET_ROUTES: Dict[str, Route] = {
     "/api/state": Workbench.get_state, "/api/ports": Workbench.get_ports,
     "/api/scan": Workbench.get_scan, "/api/memory": Workbench.get_memory,
     "/api/plot": Workbench.get_plot, "/api/log": Workbench.get_log,
+    "/api/servos": Workbench.get_servos, "/api/saved": Workbench.get_saved,
 }
 POST_ROUTES: Dict[str, Route] = {
     "/api/open": Workbench.post_open, "/api/reopen": Workbench.post_reopen,
     "/api/close": Workbench.post_close,
     "/api/scan": Workbench.post_scan, "/api/scan/cancel": Workbench.post_scan_cancel,
     "/api/write": Workbench.post_write, "/api/plot": Workbench.post_plot,
-    "/api/plot/stop": Workbench.post_plot_stop,
+    "/api/plot/stop": Workbench.post_plot_stop, "/api/profile": Workbench.post_profile,
+    "/api/profile/clear": Workbench.post_profile_clear, "/api/field": Workbench.post_field,
+    "/api/restore": Workbench.post_restore,
 }
 
 

@@ -15,9 +15,14 @@ from .answer import Answer
 from .arguments import BadRequest
 from .bus import Bus, NotOpen
 from .call_log import CallLog
+from .loaded_profile import LoadedProfile, reading
+from .memory_file import parse as parse_saved
+from .memory_file import saved_now
 from .plot import Plot, Series
 from .reopen import Reopener
+from .restore_plan import plan as restore_plan
 from .scan import Scan
+from .servo_table import read_table
 from .tabs import Activity, Client
 
 # Which HTTP status a port that did not open gets, by the package's kind.
@@ -32,6 +37,7 @@ class Workbench:
         self.plot: Optional[Plot] = None
         self.plots_started = 0
         self.activity = Activity()
+        self.profile = LoadedProfile()
         self._jobs = threading.Lock()
         self.reopener = Reopener(self.bus).start()
 
@@ -53,7 +59,8 @@ class Workbench:
                 "scan": self.scan.report() if self.scan else None,
                 "plot": plot.summary() if plot else None,
                 "plot_running": bool(plot and plot.running),
-                "activity": self.activity.last(), "you": client.tab}
+                "activity": self.activity.last(), "you": client.tab,
+                "profile": self.profile.state()}
 
     def get_ports(self, query: Dict[str, str], client: Client) -> Dict[str, Any]:
         ports = kovent.list_ports()
@@ -76,7 +83,8 @@ class Workbench:
                              % (arguments.MEMORY_SIZE, address + length))
         self.activity.note(client, "reads servo %d" % id)
         data = self.bus.read(id, address, length)
-        return {"id": id, "address": address, "bytes": list(data)}
+        return {"id": id, "address": address, "bytes": list(data),
+                "fields": self.profile.readings(address, data)}
 
     def get_plot(self, query: Dict[str, str], client: Client) -> Dict[str, Any]:
         if self.plot is None:
@@ -179,6 +187,11 @@ class Workbench:
         for item in raw:
             if not isinstance(item, dict):
                 raise BadRequest("each series must be an object with id, address, width, signed")
+            if "field" in item:
+                field = self._profile_field(item["field"])
+                series.append(Series(arguments.servo_id(item), field.address, field.width,
+                                     field.signed, field))
+                continue
             address = arguments.address(item)
             width = arguments.integer(item, "width", 1, 2)
             if address + width > arguments.MEMORY_SIZE:
@@ -202,3 +215,92 @@ class Workbench:
             raise Answer(404, {"error": "no plot has been started"})
         self.plot.stop(client.tab)
         return self.plot.report(2**53)
+
+    # A servo profile, and what it names
+
+    def _profile_field(self, name: Any) -> Any:
+        field = self.profile.field(name)
+        self.profile.check_protocol(self.profile.need(), self.bus.protocol)
+        return field
+
+    def post_profile(self, body: Dict[str, Any], client: Client) -> Dict[str, Any]:
+        """Loads the profile the page read from the user's file."""
+        if "profile" not in body:
+            raise BadRequest("profile is missing")
+        name = arguments.text(body, "file", 255) if "file" in body else ""
+        self.profile.load(body["profile"], name, self.bus.protocol)
+        self.activity.note(client, "loaded the profile %s" % (name or "given"))
+        return {"profile": self.profile.state()}
+
+    def post_profile_clear(self, body: Dict[str, Any], client: Client) -> Dict[str, Any]:
+        self.profile.clear()
+        return {"profile": None}
+
+    def post_field(self, body: Dict[str, Any], client: Client) -> Dict[str, Any]:
+        """Writes a field's value in its unit, or with ``check`` only says
+        what would be written: the page checks so before it asks to
+        confirm."""
+        id = arguments.servo_id(body)
+        field = self._profile_field(body.get("field"))
+        if "value" not in body:
+            raise BadRequest("value is missing")
+        data = self.profile.raw_for(field, body["value"])
+        arguments.write_span(field.address, len(data), self.bus.protocol or "rs")
+        answer = {"id": id, "field": field.name, "address": field.address, "bytes": list(data),
+                  "text": reading(field, data)["text"]}
+        if arguments.flag(body, "check"):
+            return answer
+        self.activity.note(client, "writes servo %d %s" % (id, field.name))
+        self.bus.write(id, field.address, data)
+        return answer
+
+    def get_servos(self, query: Dict[str, str], client: Client) -> Dict[str, Any]:
+        """Chosen fields of many servos: ``ids=1,2,5&fields=position,goal``."""
+        ids = [arguments.servo_id({"id": part}) for part in
+               arguments.text(query, "ids", 1024).split(",")]
+        if len(set(ids)) != len(ids) or len(ids) > 64:
+            raise BadRequest("ids must name 1 to 64 servos, each once")
+        fields = [self._profile_field(name) for name in
+                  arguments.text(query, "fields", 1024).split(",")]
+        return {"servos": read_table(self.bus, ids, fields), "fields": [f.name for f in fields]}
+
+    # Saving a servo's memory, and restoring it
+
+    def get_saved(self, query: Dict[str, str], client: Client) -> Dict[str, Any]:
+        """The servo's whole memory as the file that saves it."""
+        id = arguments.servo_id(query)
+        self.activity.note(client, "saves servo %d" % id)
+        data = self.bus.read(id, 0, arguments.MEMORY_SIZE)
+        return saved_now(self.bus.protocol, id, self.bus.rate, data).as_json()
+
+    def post_restore(self, body: Dict[str, Any], client: Client) -> Dict[str, Any]:
+        """The differences between the servo and a saved memory; with
+        ``apply`` also writes those a restore writes, reads them back and
+        names each byte that did not stick."""
+        saved = parse_saved(body.get("saved"), body.get("file") if isinstance(
+            body.get("file"), str) else "")
+        if self.bus.protocol and saved.protocol != self.bus.protocol:
+            raise BadRequest("the file holds a %s servo's memory, and the port speaks %s"
+                             % (saved.protocol.upper(), self.bus.protocol.upper()))
+        id = arguments.servo_id(body) if "id" in body else saved.id
+        apply = arguments.flag(body, "apply")
+        profile = self.profile.get()
+        now = self.bus.read(id, 0, arguments.MEMORY_SIZE)
+        differences, writes = restore_plan(saved, now, profile,
+                                           arguments.WRITE_END[self.bus.protocol])
+        answer: Dict[str, Any] = {"id": id, "differences": differences,
+                                  "bytes_to_write": sum(len(d) for _, d in writes),
+                                  "profile": profile.name if profile else None,
+                                  "applied": False}
+        if not apply:
+            return answer
+        self.activity.note(client, "restores servo %d" % id)
+        for address, data in writes:
+            self.bus.write(id, address, data)
+        after = self.bus.read(id, 0, arguments.MEMORY_SIZE)
+        answer["applied"] = True
+        answer["did_not_stick"] = [
+            {"address": address + i, "wrote": byte, "reads": after[address + i]}
+            for address, data in writes for i, byte in enumerate(data)
+            if after[address + i] != byte]
+        return answer
