@@ -12,7 +12,9 @@ async function start() {
   startScanPart();
   startMemory();
   startPlotPart();
-  if (typeof startProfiles === "function") startProfiles();
+  startProfiles();
+  startServos();
+  startSavedMemory();
   const state = await refreshState();
   if (portState.open) {
     $("device").value = portState.device;

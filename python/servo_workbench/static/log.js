@@ -9,7 +9,7 @@ async function refreshLog() {
   const body = $("log-table").tBodies[0];
   for (const entry of answer.body.entries) {
     logSeq = entry.seq;
-    if (entry.source === "plot" && !$("log-plot").checked) continue;
+    if ((entry.source === "plot" || entry.source === "table") && !$("log-plot").checked) continue;
     const row = body.insertRow(0);
     if (!entry.ok) row.className = "failed";
     cell(row, new Date(entry.time * 1000).toLocaleTimeString());

@@ -5,6 +5,7 @@
 let memory = null;
 let previous = null;
 let memoryId = null;
+let fieldReadings = [];
 let selection = { start: 0x30, end: 0x31 };
 let memoryTimer = null;
 
@@ -66,7 +67,7 @@ function showMemory() {
       cell(row, String(value));
     }
   }
-  if (typeof showFields === "function") showFields();
+  showFields();
 }
 
 async function readMemory() {
@@ -78,6 +79,7 @@ async function readMemory() {
   }
   previous = memoryId === id ? memory : null;
   memory = answer.body.bytes;
+  fieldReadings = answer.body.fields || [];
   memoryId = id;
   say("memory-message", "servo " + id + " read at " + new Date().toLocaleTimeString());
   showMemory();
@@ -110,12 +112,29 @@ function writeRefusal(address, width, signed, value) {
   return null;
 }
 
-// Asks before a write, naming what goes where; `write` is the API's body.
-function confirmThen(text, write, done) {
+// Asks before a write, naming what goes where; `action` runs on yes.
+// `rows` (optional) are lines of a table shown with the question, such as
+// a restore's differences.
+function confirmThen(text, action, rows) {
   $("confirm-text").textContent = text;
+  const table = $("confirm-differences");
+  table.textContent = "";
+  for (const [values, className] of rows || []) {
+    const row = table.insertRow();
+    if (className) row.className = className;
+    for (const value of values) cell(row, value, className);
+  }
   const dialog = $("confirm");
-  dialog.pending = { write, done };
+  dialog.pending = action;
   dialog.showModal();
+}
+
+async function confirmYes() {
+  const dialog = $("confirm");
+  const action = dialog.pending;
+  dialog.pending = null;
+  dialog.close();
+  if (action) await action();
 }
 
 function askToWrite() {
@@ -134,23 +153,22 @@ function askToWrite() {
   const kind = (signed ? "signed " : "unsigned ") + (width === 2 ? "word" : "byte");
   confirmThen("Write the " + kind + " " + value + " to servo " + id + " at address " + hex(address, 2) +
               (width === 2 ? "–" + hex(address + 1, 2) : "") + "?",
-              { id, address, width, signed, value }, "edit-message");
+              () => writeBytes({ id, address, width, signed, value }));
 }
 
-async function confirmWrite() {
-  const dialog = $("confirm");
-  dialog.close();
-  const { write, done } = dialog.pending;
-  dialog.pending = null;
-  if (write.restore) { await applyRestore(write.restore); return; }
+async function writeBytes(write) {
   const answer = await api("POST", "/api/write", write);
-  if (!answer.ok) { say(done, answer.body.error, true); return; }
-  say(done, "wrote " + answer.body.bytes.map((b) => hex(b, 2)).join(" ") +
+  if (!answer.ok) { say("edit-message", answer.body.error, true); return; }
+  say("edit-message", "wrote " + answer.body.bytes.map((b) => hex(b, 2)).join(" ") +
       " to servo " + write.id + " at " + hex(write.address, 2));
-  // The selection follows the write: what was written is what is shown.
-  if (Number($("servo-id").value) === write.id) {
-    selection = { start: write.address, end: write.address + answer.body.bytes.length - 1 };
-    $("edit-address").value = hex(write.address, 2);
+  await afterWrite(write.id, write.address, answer.body.bytes.length);
+}
+
+// The selection follows a write: what was written is what is shown.
+async function afterWrite(id, address, length) {
+  if (Number($("servo-id").value) === id) {
+    selection = { start: address, end: address + length - 1 };
+    $("edit-address").value = hex(address, 2);
     await readMemory();
   }
   refreshLog();
@@ -165,6 +183,6 @@ function startMemory() {
   $("memory-period").addEventListener("change", autoRefresh);
   on("edit-write", askToWrite);
   onEnter(["edit-value", "edit-address"], askToWrite);
-  on("confirm-yes", confirmWrite);
+  on("confirm-yes", confirmYes);
   on("confirm-no", () => { $("confirm").pending = null; $("confirm").close(); });
 }

@@ -27,6 +27,12 @@ function showSeriesList() {
 }
 
 function addSeries() {
+  const field = profile && $("series-field").value ? fieldNamed($("series-field").value) : null;
+  if (field) {
+    series.push({ id: Number($("series-id").value), field: field.name, unit: field.unit });
+    showSeriesList();
+    return;
+  }
   const address = parseNumber($("series-address").value);
   if (Number.isNaN(address)) { say("plot-message", "the address must be a number (decimal or 0x hex)", true); return; }
   series.push({ id: Number($("series-id").value), address, width: Number($("series-width").value),

@@ -73,6 +73,7 @@ async function refreshState() {
   showActivity(serverState);
   followScan(serverState.scan);
   followPlot(serverState.plot);
+  followProfile(serverState.profile);
   if (!wasUsable && portUsable() && portState.reopened_at) {
     say("open-message", portState.device + " is back and open again");
   }
