@@ -81,3 +81,18 @@ function onEnter(ids, handler) {
     });
   }
 }
+
+// The JSON of the file picked in a file input, with its name; null (and
+// the reason said at `messageId`) when there is none or it is no JSON. The
+// input is emptied, so that picking the same file again is a new pick.
+async function pickedJson(inputId, messageId) {
+  const file = $(inputId).files[0];
+  $(inputId).value = "";
+  if (!file) return null;
+  try {
+    return { name: file.name, document: JSON.parse(await file.text()) };
+  } catch (error) {
+    say(messageId, file.name + ": not valid JSON (" + error.message + ")", true);
+    return null;
+  }
+}

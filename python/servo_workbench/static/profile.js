@@ -51,17 +51,9 @@ function followProfile(state) {
 }
 
 async function loadProfile() {
-  const file = $("profile-file").files[0];
+  const file = await pickedJson("profile-file", "profile-message");
   if (!file) return;
-  let document_;
-  try {
-    document_ = JSON.parse(await file.text());
-  } catch (error) {
-    say("profile-message", file.name + ": not valid JSON (" + error.message + ")", true);
-    return;
-  }
-  const answer = await api("POST", "/api/profile", { profile: document_, file: file.name });
-  $("profile-file").value = "";
+  const answer = await api("POST", "/api/profile", { profile: file.document, file: file.name });
   if (!answer.ok) { say("profile-message", answer.body.error, true); return; }
   say("profile-message", "loaded " + file.name);
   followProfile(answer.body.profile);

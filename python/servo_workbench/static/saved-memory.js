@@ -26,18 +26,10 @@ function differenceRow(d) {
 }
 
 async function askToRestore() {
-  const file = $("restore-file").files[0];
-  $("restore-file").value = "";
+  const file = await pickedJson("restore-file", "profile-message");
   if (!file) return;
-  let saved;
-  try {
-    saved = JSON.parse(await file.text());
-  } catch (error) {
-    say("profile-message", file.name + ": not valid JSON (" + error.message + ")", true);
-    return;
-  }
   const id = Number($("servo-id").value);
-  const body = { saved, file: file.name, id };
+  const body = { saved: file.document, file: file.name, id };
   const answer = await api("POST", "/api/restore", body);
   if (!answer.ok) { say("profile-message", answer.body.error, true); return; }
   const plan = answer.body;
