@@ -39,8 +39,8 @@ from _servo_bus.status import (PortClosedError, PortLostError, ServoError, Servo
                                StatusFlag, describe)
 
 __all__ = ["Port", "StatusFlag", "ServoError", "ServoTimeout", "PortClosedError", "PortOpenError",
-           "PortLostError", "LibraryNotFoundError", "Library", "RATES", "LineRates", "Profile",
-           "ProfileError", "Field",
+           "PortLostError", "LibraryNotFoundError", "Library", "RATES", "LineRates",
+           "Profile", "ProfileError", "Field",
            "load_library", "describe", "list_ports", "PortInfo", "DEFAULT_TIMEOUT_MS", "ENV_VAR",
            "__version__"]
 

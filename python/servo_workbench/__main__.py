@@ -18,7 +18,9 @@ def main(argv=None) -> int:
     parser.add_argument("--port", metavar="DEVICE", help="a serial port to open at start")
     parser.add_argument("--protocol", choices=arguments.PROTOCOLS, default="rs",
                         help="its protocol (default rs)")
-    parser.add_argument("--rate", type=int, default=115200, help="its rate (default 115200)")
+    parser.add_argument("--rate", type=int,
+                        help="its rate (default the protocol's: RS %d, B3M %d)"
+                             % (arguments.default_rate("rs"), arguments.default_rate("b3m")))
     parser.add_argument("--listen", metavar="ADDRESS", default="127.0.0.1",
                         help="the address to listen on (default 127.0.0.1, this machine only); "
                              "any other, such as 0.0.0.0, lets other machines in, and then "
@@ -35,8 +37,9 @@ def main(argv=None) -> int:
         return 1
     if options.port:
         try:
-            server.workbench.bus.open(options.port, options.protocol,
-                                      arguments.rate({"rate": options.rate}))
+            rate = arguments.rate({"rate": options.rate} if options.rate is not None else {},
+                                  default=arguments.default_rate(options.protocol))
+            server.workbench.bus.open(options.port, options.protocol, rate)
         except Exception as error:  # shown, and the page can open another
             print("servo-workbench: %s" % error, file=sys.stderr)
     if not is_loopback(options.listen):

@@ -5,11 +5,19 @@ server answers with 400 and these words."""
 from __future__ import annotations
 
 import re
-from typing import Any, List, Mapping
+from typing import Any, List, Mapping, Optional
+
+import dunmere
+import kovent
 
 PROTOCOLS = ("rs", "b3m")
 LOWEST_RATE = 1200
 HIGHEST_RATE = 4_000_000
+# Each family's rates, as the bus tools have them: the one its servos come
+# set to, the usual few, and every rate such a servo can be set to.
+RATES = {name: {"default": module.RATES.default, "common": list(module.RATES.common),
+                "all": list(module.RATES.all)}
+         for name, module in (("rs", kovent), ("b3m", dunmere))}
 MEMORY_SIZE = 256
 # One past the last address a write may touch, by protocol: a B3M write
 # packet cannot reach beyond 247.
@@ -99,6 +107,11 @@ def rate(body: Mapping[str, Any], name: str = "rate", default: Any = None) -> in
     return integer(body, name, LOWEST_RATE, HIGHEST_RATE, default)
 
 
+def default_rate(protocol: str) -> int:
+    """The rate a servo of the protocol's family comes set to."""
+    return RATES[protocol]["default"]
+
+
 def protocol(body: Mapping[str, Any]) -> str:
     value = _present(body, "protocol")
     if value not in PROTOCOLS:
@@ -123,8 +136,17 @@ def byte_list(body: Mapping[str, Any], name: str, longest: int) -> bytes:
     return bytes(value)
 
 
-def rate_list(body: Mapping[str, Any], name: str = "rates") -> List[int]:
+def rate_list(body: Mapping[str, Any], name: str = "rates",
+              protocol: Optional[str] = None) -> List[int]:
+    """The rates to scan: a list of rates, or text as a user writes it
+    ("common", "all", "115200, 1000000"), by the protocol's family."""
     value = _present(body, name)
+    if isinstance(value, str):
+        family = (dunmere if protocol == "b3m" else kovent).RATES
+        try:
+            value = family.parse(value)
+        except ValueError as error:
+            raise BadRequest("%s: %s" % (name, error)) from None
     if not isinstance(value, list) or not 1 <= len(value) <= 16:
-        raise BadRequest("%s must be a list of 1 to 16 rates" % name)
+        raise BadRequest("%s must be a list of 1 to 16 rates, \"common\" or \"all\"" % name)
     return [rate({name: item}, name) for item in value]

@@ -2,7 +2,7 @@
 ended and the status word in names. The page shows it.
 
 Each source keeps its own last entries, so that a plot sampling many times a
-second, or a scan of every ID, cannot push the user's own reads and writes
+second, the servo table refreshed live, or a scan of every ID, cannot push the user's own reads and writes
 out of the log."""
 
 from __future__ import annotations
@@ -14,7 +14,7 @@ from typing import Any, Dict, List
 
 from _servo_bus.status import flag_names
 
-LONGEST = {"user": 1000, "scan": 1000, "plot": 300}
+LONGEST = {"user": 1000, "scan": 1000, "plot": 300, "table": 300}
 
 
 class CallLog:

@@ -3,8 +3,9 @@ its progress and a cancel: pings only, which read and change nothing.
 
 Each ID at each rate ends one of three ways: it answered (found, with the
 servo's own status byte from its reply), it answered wrongly (a reply came
-but its checksum, header, ID or length was wrong: two servos on one ID, a
-servo at a rate close to the one asked, noise), or nothing came (silent).
+but its checksum, header, ID or length was wrong, or it was cut short: two
+servos on one ID, a servo at a rate close to the one asked, noise), or
+nothing came (silent).
 """
 
 from __future__ import annotations
@@ -13,14 +14,9 @@ import threading
 import time
 from typing import Any, Dict, List, Optional
 
-from _servo_bus.status import StatusFlag, flag_names
+from _servo_bus.status import flag_names
 
 from .bus import Bus
-
-
-def _silent(status: StatusFlag) -> bool:
-    # Only the Timeout bit, and no servo byte: nothing (or too little) came.
-    return int(status) == int(StatusFlag.Timeout)
 
 
 def _servo_bits(byte: int) -> List[int]:
@@ -28,8 +24,10 @@ def _servo_bits(byte: int) -> List[int]:
 
 
 class Scan:
-    def __init__(self, bus: Bus, ids: List[int], rates: List[int], timeout_ms: int) -> None:
+    def __init__(self, bus: Bus, ids: List[int], rates: List[int], timeout_ms: int,
+                 started_by: str = "") -> None:
         self.bus = bus
+        self.started_by = started_by
         self.ids = ids
         self.rates = rates
         self.timeout_ms = timeout_ms
@@ -64,15 +62,16 @@ class Scan:
                 for id in self.ids:
                     if self._cancel.is_set():
                         return
-                    answered, status = self.bus.ping(id, rate, self.timeout_ms)
-                    entry = {"id": id, "rate": rate, "status": "0x%04X" % int(status),
-                             "status_names": list(flag_names(int(status))),
-                             "servo_status": "0x%02X" % status.device_status,
-                             "servo_status_bits": _servo_bits(status.device_status)}
+                    answer = self.bus.ping(id, rate, self.timeout_ms)
+                    entry = {"id": id, "rate": rate, "status": "0x%04X" % answer.status,
+                             "status_names": list(flag_names(answer.status)),
+                             "servo_status": "0x%02X" % (answer.status & 0xFF),
+                             "servo_status_bits": _servo_bits(answer.status & 0xFF)}
                     with self._lock:
-                        if answered:
+                        if answer.answered:
                             self.found.append(entry)
-                        elif not _silent(status):
+                        elif not answer.silent:
+                            entry.update(answer.as_json())
                             self.wrong.append(entry)
                         self.done += 1
         except Exception as error:  # the port went away or was closed: ServoError, NotOpen
@@ -86,4 +85,21 @@ class Scan:
                     "done": self.done, "total": self.total, "found": list(self.found),
                     "wrong": list(self.wrong), "error": self.error,
                     "ids": [self.ids[0], self.ids[-1]], "rates": self.rates,
-                    "timeout_ms": self.timeout_ms}
+                    "timeout_ms": self.timeout_ms, "started": self.started,
+                    "started_by": self.started_by, "hint": self._hint()}
+
+    def _hint(self) -> str:
+        """What a finished scan that found nothing suggests, as the bus
+        tools say it."""
+        if self.running or self.error or self.found or self._cancel.is_set():
+            return ""
+        rates = "%d baud" % self.rates[0] if len(self.rates) == 1 else "these rates"
+        if any(entry.get("problem") in ("cut_short", "garbled", "checksum")
+               for entry in self.wrong):
+            return ("replies came garbled or cut short at %s: the servos may run at another "
+                    "rate; scan again with the rates common, or all" % rates)
+        if not self.wrong:
+            return ("no servo answered at %s: check the protocol (RS or B3M), the rate (scan "
+                    "with the rates common, or all), the power and the wiring, and the ID "
+                    "range" % rates)
+        return ""

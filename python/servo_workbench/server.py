@@ -6,6 +6,7 @@ bad request gets a 4xx with an ``error`` in words, never a stack trace.
     GET  /api/state              the open port, the scan, the plot
     GET  /api/ports              the machine's serial ports
     POST /api/open               {"device", "protocol": "rs"|"b3m", "rate"}
+    POST /api/reopen             the last port again, as it was
     POST /api/close
     POST /api/scan               {"first", "last", "rates": [...], "timeout_ms"}
     GET  /api/scan               the scan's progress and findings
@@ -17,6 +18,12 @@ bad request gets a 4xx with an ``error`` in words, never a stack trace.
     GET  /api/plot?since=SEQ     the samples after SEQ
     POST /api/plot/stop
     GET  /api/log?since=SEQ      the calls made on the line after SEQ
+    POST /api/profile            {"profile": {...}, "file"}: a servo profile, checked
+    POST /api/profile/clear
+    POST /api/field              {"id", "field", "value", "check"}: a field, in its unit
+    GET  /api/servos?ids=&fields=  chosen fields of many servos
+    GET  /api/saved?id=          the servo's memory, as the file that saves it
+    POST /api/restore            {"saved": {...}, "file", "id", "apply"}: differences, writes
 """
 
 from __future__ import annotations
@@ -24,198 +31,39 @@ from __future__ import annotations
 import io
 import json
 import sys
-import threading
 from http.server import BaseHTTPRequestHandler
 from typing import Any, Callable, Dict, Optional, Tuple
 from urllib.parse import parse_qs, urlsplit
 
-import kovent
 from _servo_bus.status import PortClosedError, ServoError, ServoTimeout
 
-from . import __version__, arguments, static_files
+from . import __version__, static_files
 from .access import Access, Refused
 from .answer import Answer
 from .arguments import BadRequest
-from .bus import Bus, NotOpen
-from .call_log import CallLog
+from .bus import NotOpen
 from .connection_io import (WRITE_SECONDS, ClientGone, DeadlineReader, RequestTimeout, TimedWriter,
                             short_answer)
 from .listener import BoundedServer
-from .plot import Plot, Series
 from .request_body import read_json
-from .scan import Scan
+from .tabs import Client, client_of
+from .workbench import Workbench
 
-COMMON_RATES = [9600, 19200, 38400, 57600, 115200, 230400, 460800, 625000, 1000000, 1250000,
-                1500000, 2000000, 3000000]
-# Which HTTP status a port that did not open gets, by the package's kind.
-OPEN_FAILURE_STATUS = {"no_such_device": 404, "busy": 409, "permission_denied": 403}
-
-
-class Workbench:
-    """What the server serves: the line, its jobs and its log."""
-
-    def __init__(self) -> None:
-        self.log = CallLog()
-        self.bus = Bus(self.log)
-        self.scan: Optional[Scan] = None
-        self.plot: Optional[Plot] = None
-        self._jobs = threading.Lock()
-
-    def shutdown(self) -> None:
-        if self.scan is not None:
-            self.scan.cancel()
-            self.scan.wait(2)
-        if self.plot is not None:
-            self.plot.stop()
-        self.bus.close()
-
-    # GET
-
-    def get_state(self, query: Dict[str, str]) -> Dict[str, Any]:
-        return {"version": __version__, "port": self.bus.state(), "rates": COMMON_RATES,
-                "protocols": list(arguments.PROTOCOLS),
-                "scan": self.scan.report() if self.scan else None,
-                "plot_running": bool(self.plot and self.plot.running)}
-
-    def get_ports(self, query: Dict[str, str]) -> Dict[str, Any]:
-        ports = kovent.list_ports()
-        return {"ports": [{"device": p.device, "stable_name": p.stable_name, "usb_id": p.usb_id,
-                           "manufacturer": p.manufacturer, "product": p.product,
-                           "serial_number": p.serial_number, "driver": p.driver,
-                           "openable": p.openable, "problem": p.problem} for p in ports]}
-
-    def get_scan(self, query: Dict[str, str]) -> Dict[str, Any]:
-        if self.scan is None:
-            raise Answer(404, {"error": "no scan has been started"})
-        return self.scan.report()
-
-    def get_memory(self, query: Dict[str, str]) -> Dict[str, Any]:
-        id = arguments.servo_id(query)
-        address = arguments.address(query)
-        length = arguments.integer(query, "length", 1, arguments.MEMORY_SIZE)
-        if address + length > arguments.MEMORY_SIZE:
-            raise BadRequest("address + length must be at most %d, not %d"
-                             % (arguments.MEMORY_SIZE, address + length))
-        data = self.bus.read(id, address, length)
-        return {"id": id, "address": address, "bytes": list(data)}
-
-    def get_plot(self, query: Dict[str, str]) -> Dict[str, Any]:
-        if self.plot is None:
-            raise Answer(404, {"error": "no plot has been started"})
-        return self.plot.report(arguments.integer(query, "since", 0, 2**53, 0))
-
-    def get_log(self, query: Dict[str, str]) -> Dict[str, Any]:
-        return {"entries": self.log.since(arguments.integer(query, "since", 0, 2**53, 0))}
-
-    # POST
-
-    def post_open(self, body: Dict[str, Any]) -> Dict[str, Any]:
-        device = arguments.text(body, "device")
-        protocol = arguments.protocol(body)
-        rate = arguments.rate(body)
-        with self._jobs:
-            self._stop_jobs()
-            try:
-                self.bus.open(device, protocol, rate)
-            except kovent.PortOpenError as error:
-                raise Answer(OPEN_FAILURE_STATUS.get(error.kind, 400),
-                             {"error": str(error), "kind": error.kind}) from None
-            except kovent.LibraryNotFoundError as error:
-                raise Answer(503, {"error": str(error), "kind": "no_library"}) from None
-        return {"port": self.bus.state()}
-
-    def post_close(self, body: Dict[str, Any]) -> Dict[str, Any]:
-        with self._jobs:
-            self._stop_jobs()
-            self.bus.close()
-        return {"port": self.bus.state()}
-
-    def _stop_jobs(self) -> None:
-        if self.scan is not None and self.scan.running:
-            self.scan.cancel()
-            self.scan.wait(5)
-        if self.plot is not None:
-            self.plot.stop()
-
-    def post_scan(self, body: Dict[str, Any]) -> Dict[str, Any]:
-        first = arguments.servo_id(body, "first")
-        last = arguments.servo_id(body, "last")
-        if last < first:
-            raise BadRequest("last (%d) must not be below first (%d)" % (last, first))
-        rates = arguments.rate_list(body) if "rates" in body else None
-        timeout_ms = arguments.integer(body, "timeout_ms", 1, 1000, 30)
-        if not self.bus.state()["open"]:
-            raise NotOpen("no port is open: open one first")
-        with self._jobs:
-            if self.scan is not None and self.scan.running:
-                raise Answer(409, {"error": "a scan is running: cancel it first"})
-            self.scan = Scan(self.bus, list(range(first, last + 1)), rates or [self.bus.rate],
-                             timeout_ms).start()
-        return self.scan.report()
-
-    def post_scan_cancel(self, body: Dict[str, Any]) -> Dict[str, Any]:
-        if self.scan is None:
-            raise Answer(404, {"error": "no scan has been started"})
-        self.scan.cancel()
-        self.scan.wait(2)
-        return self.scan.report()
-
-    def post_write(self, body: Dict[str, Any]) -> Dict[str, Any]:
-        id = arguments.servo_id(body)
-        address = arguments.address(body)
-        if "bytes" in body:
-            data = arguments.byte_list(body, "bytes", arguments.MEMORY_SIZE)
-        else:
-            width = arguments.integer(body, "width", 1, 2)
-            signed = arguments.flag(body, "signed")
-            low, high = ((-(1 << (8 * width - 1)), (1 << (8 * width - 1)) - 1) if signed
-                         else (0, (1 << (8 * width)) - 1))
-            value = arguments.integer(body, "value", low, high)
-            data = value.to_bytes(width, "little", signed=signed)
-        arguments.write_span(address, len(data), self.bus.protocol)
-        self.bus.write(id, address, data)
-        return {"id": id, "address": address, "bytes": list(data)}
-
-    def post_plot(self, body: Dict[str, Any]) -> Dict[str, Any]:
-        raw = body.get("series")
-        if not isinstance(raw, list) or not 1 <= len(raw) <= 8:
-            raise BadRequest("series must be a list of 1 to 8 series")
-        series = []
-        for item in raw:
-            if not isinstance(item, dict):
-                raise BadRequest("each series must be an object with id, address, width, signed")
-            address = arguments.address(item)
-            width = arguments.integer(item, "width", 1, 2)
-            if address + width > arguments.MEMORY_SIZE:
-                raise BadRequest("a %d-byte value cannot start at 0x%02X" % (width, address))
-            series.append(Series(arguments.servo_id(item), address, width,
-                                 arguments.flag(item, "signed")))
-        rate_hz = arguments.number(body, "rate_hz", 0.1, 100)
-        if not self.bus.state()["open"]:
-            raise NotOpen("no port is open: open one first")
-        with self._jobs:
-            if self.plot is not None:
-                self.plot.stop()
-            self.plot = Plot(self.bus, series, rate_hz).start()
-        return self.plot.report(2**53)
-
-    def post_plot_stop(self, body: Dict[str, Any]) -> Dict[str, Any]:
-        if self.plot is None:
-            raise Answer(404, {"error": "no plot has been started"})
-        self.plot.stop()
-        return self.plot.report(2**53)
-
-
-GET_ROUTES: Dict[str, Callable[[Workbench, Dict[str, str]], Dict[str, Any]]] = {
+Route = Callable[[Workbench, Dict[str, Any], Client], Dict[str, Any]]
+GET_ROUTES: Dict[str, Route] = {
     "/api/state": Workbench.get_state, "/api/ports": Workbench.get_ports,
     "/api/scan": Workbench.get_scan, "/api/memory": Workbench.get_memory,
     "/api/plot": Workbench.get_plot, "/api/log": Workbench.get_log,
+    "/api/servos": Workbench.get_servos, "/api/saved": Workbench.get_saved,
 }
-POST_ROUTES: Dict[str, Callable[[Workbench, Dict[str, Any]], Dict[str, Any]]] = {
-    "/api/open": Workbench.post_open, "/api/close": Workbench.post_close,
+POST_ROUTES: Dict[str, Route] = {
+    "/api/open": Workbench.post_open, "/api/reopen": Workbench.post_reopen,
+    "/api/close": Workbench.post_close,
     "/api/scan": Workbench.post_scan, "/api/scan/cancel": Workbench.post_scan_cancel,
     "/api/write": Workbench.post_write, "/api/plot": Workbench.post_plot,
-    "/api/plot/stop": Workbench.post_plot_stop,
+    "/api/plot/stop": Workbench.post_plot_stop, "/api/profile": Workbench.post_profile,
+    "/api/profile/clear": Workbench.post_profile_clear, "/api/field": Workbench.post_field,
+    "/api/restore": Workbench.post_restore,
 }
 
 
@@ -368,7 +216,8 @@ class Handler(BaseHTTPRequestHandler):
                 raise Answer(405, {"error": "%s %s is refused: use %s" % (method, path, allowed)})
             raise Answer(404, {"error": "no such API call: %s" % path})
         try:
-            self._json(200, route(self.workbench, query if method == "GET" else body))
+            self._json(200, route(self.workbench, query if method == "GET" else body,
+                                  client_of(self.headers)))
         except NotOpen as error:
             self._json(409, {"error": str(error)})
         except ServoError as error:

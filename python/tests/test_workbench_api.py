@@ -38,8 +38,10 @@ def test_open_reports_the_port_and_a_failed_open_says_why(workbench, buses, prot
     assert answer["kind"] == "no_such_device"
     assert "could not open '/dev/no-such-port'" in answer["error"]
     assert "no such device" in answer["error"]
-    # The failed open closed the earlier port: the state says so.
-    assert workbench.get("/api/state")[1]["port"] == {"open": False}
+    # The failed open closed the earlier port: the state says so, and the
+    # Reopen button would try the device asked for again.
+    assert workbench.get("/api/state")[1]["port"] == {"open": False, "last": {
+        "device": "/dev/no-such-port", "protocol": protocol, "rate": 115200}}
 
 
 def test_a_port_is_held_by_one_workbench_at_a_time(workbench, buses, protocol):

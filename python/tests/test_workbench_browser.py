@@ -9,6 +9,7 @@ Chromium and its driver come from CHROMIUM and CHROMEDRIVER (ctest sets
 them) or PATH.
 """
 
+import json
 import os
 import shutil
 import tempfile
@@ -22,6 +23,7 @@ from workbench_client import Running
 
 webdriver = pytest.importorskip("selenium.webdriver", reason="no selenium (Debian: python3-selenium)")
 from selenium.webdriver.common.by import By  # noqa: E402
+from selenium.webdriver.common.keys import Keys  # noqa: E402
 from selenium.webdriver.support.ui import Select, WebDriverWait  # noqa: E402
 
 SHOTS = Path(os.environ.get("WORKBENCH_SCREENSHOTS") or tempfile.mkdtemp(prefix="workbench-shots-"))
@@ -111,7 +113,7 @@ def test_scan_edit_and_plot_through_the_page(browser, buses):
         rows = [[cell.text for cell in row.find_elements(By.TAG_NAME, "td")][:3]
                 for row in browser.find_elements(By.CSS_SELECTOR, "#scan-table tbody tr")]
         assert rows == [["1", "115200", "answered"], ["2", "115200", "answered"],
-                        ["3", "115200", "answered wrongly"]]
+                        ["3", "115200", "answered wrongly: bad checksum"]]
         assert text_of(browser, "scan-message") == "2 found, 1 answered wrongly"
         shot(browser, "2-scan.png")
 
@@ -127,11 +129,19 @@ def test_scan_edit_and_plot_through_the_page(browser, buses):
         assert text_of(browser, "edit-message") == (
             "a 2-byte write may start at 0x00 to 0xFE (its last byte at 0xFF at most), not at 0xFF")
         assert not browser.find_element(By.ID, "confirm").is_displayed()
-        browser.find_element(By.ID, "byte-48").click()
+        # So is a value the word cannot hold.
+        fill(browser, "edit-address", "0x30")
+        fill(browser, "edit-value", "70000")
+        browser.find_element(By.ID, "edit-write").click()
+        assert text_of(browser, "edit-message") == (
+            "value must be from 0 to 65535, not 70000 (an unsigned word)")
+        assert not browser.find_element(By.ID, "confirm").is_displayed()
+        browser.find_element(By.ID, "byte-40").click()
         fill(browser, "edit-address", "0x30")
         Select(browser.find_element(By.ID, "edit-width")).select_by_value("2")
         fill(browser, "edit-value", "1234")
-        browser.find_element(By.ID, "edit-write").click()
+        # Enter in the value field asks, as the button does.
+        browser.find_element(By.ID, "edit-value").send_keys(Keys.ENTER)
         wait_for(browser, lambda d: d.find_element(By.ID, "confirm").is_displayed(), "the dialog")
         assert text_of(browser, "confirm-text") == (
             "Write the unsigned word 1234 to servo 1 at address 0x30–0x31?")
@@ -144,6 +154,8 @@ def test_scan_edit_and_plot_through_the_page(browser, buses):
         wait_for(browser, lambda d: text_of(d, "byte-48") == "D2" and text_of(d, "byte-49") == "04",
                  "the grid after the write")
         assert bench.get("/api/memory?id=1&address=0x30&length=2")[1]["bytes"] == [0xD2, 0x04]
+        # The selection followed the write, from the byte clicked before.
+        assert text_of(browser, "selection-range") == "addresses 0x30 to 0x31 (2 bytes)"
         assert "1234" in text_of(browser, "selection-values")
         shot(browser, "4-written.png")
 
@@ -188,5 +200,161 @@ def test_scan_edit_and_plot_through_the_page(browser, buses):
         wait_for(browser, lambda d: "token" in text_of(d, "port-state"), "the token's absence")
         assert text_of(browser, "port-state") == ("this page needs the workbench's token: open "
                                                   "the address the workbench printed, with ?token=")
+    finally:
+        bench.stop()
+
+
+PROFILES = Path(__file__).resolve().parents[2] / "sim" / "profiles"
+
+
+def rows_of(driver, table):
+    return [[cell.text for cell in row.find_elements(By.TAG_NAME, "td")]
+            for row in driver.find_elements(By.CSS_SELECTOR, "#%s tbody tr" % table)]
+
+
+def confirm(driver, expected_start):
+    wait_for(driver, lambda d: d.find_element(By.ID, "confirm").is_displayed(), "the dialog")
+    assert text_of(driver, "confirm-text").startswith(expected_start), text_of(driver, "confirm-text")
+    driver.find_element(By.ID, "confirm-yes").click()
+
+
+def test_the_moving_b3m_servo_by_its_profile_and_a_port_that_goes(browser, buses, tmp_path):
+    library_of(MODULES["b3m"])
+    link = str(tmp_path / "b3m-bus")
+    bus = ("b3m", "--model", "moving", "--id", "1", "--id", "2", "--id", "3",
+           "--rate-of", "1=1000000", "--rate-of", "2=1000000", "--rate-of", "3=1000000",
+           "--link", link)
+    buses.start(*bus)
+    bench = Running()
+    try:
+        browser.get("http://127.0.0.1:%d/?token=%s" % (bench.port, bench.token))
+        wait_for(browser, lambda d: len(Select(d.find_element(By.ID, "rate")).options) > 3,
+                 "the rates")
+        # B3M servos come set to 1500000: choosing the protocol sets it.
+        Select(browser.find_element(By.ID, "protocol")).select_by_value("b3m")
+        assert Select(browser.find_element(By.ID, "rate")).first_selected_option.text == (
+            "1500000 (default)")
+        fill(browser, "device", link)
+        browser.find_element(By.ID, "device").send_keys(Keys.ENTER)
+        wait_for(browser, lambda d: text_of(d, "port-state").endswith("at 1500000 baud"), "the open")
+
+        # The servos run at 1000000: a scan of the common rates finds them
+        # there, and one click opens servo 1 at its rate.
+        fill(browser, "scan-first", 0)
+        fill(browser, "scan-last", 4)
+        fill(browser, "scan-timeout", 20)
+        fill(browser, "scan-rates", "common")
+        browser.find_element(By.ID, "scan-rates").send_keys(Keys.ENTER)
+        wait_for(browser, lambda d: text_of(d, "scan-count").endswith(", done"), "the scan")
+        assert [row[:3] for row in rows_of(browser, "scan-table")] == [
+            [str(id), "1000000", "answered"] for id in (1, 2, 3)]
+        first = browser.find_element(By.CSS_SELECTOR, "#scan-table tbody tr button")
+        assert first.text == "Open at 1000000"
+        first.click()
+        wait_for(browser, lambda d: text_of(d, "port-state").endswith("at 1000000 baud"), "the rate")
+        wait_for(browser, lambda d: text_of(d, "byte-0") == "53", "servo 1's memory")
+
+        # The profile, from a file the user picks: the fields in their units.
+        browser.find_element(By.ID, "profile-file").send_keys(str(PROFILES / "virtual_b3m.json"))
+        wait_for(browser, lambda d: "7.400 V" in text_of(d, "fields-table"), "the fields")
+        assert "16 fields" in text_of(browser, "profile-name")
+        # A goal the field cannot hold is refused before any dialog.
+        fill(browser, "field-input-goal", "5000")
+        browser.find_element(By.ID, "field-input-goal").send_keys(Keys.ENTER)
+        wait_for(browser, lambda d: text_of(d, "field-message"), "the refusal")
+        assert text_of(browser, "field-message") == "goal holds -3276.8 deg to 3276.7 deg, not 5000"
+        assert not browser.find_element(By.ID, "confirm").is_displayed()
+
+        # Plot position and goal by name, then a goal step with torque on.
+        fill(browser, "series-id", 1)
+        Select(browser.find_element(By.ID, "series-field")).select_by_value("position")
+        browser.find_element(By.ID, "series-add").click()
+        Select(browser.find_element(By.ID, "series-field")).select_by_value("goal")
+        browser.find_element(By.ID, "series-add").click()
+        fill(browser, "plot-rate", 20)
+        browser.find_element(By.ID, "plot-start").click()
+        wait_for(browser, lambda d: text_of(d, "plot-message").startswith("sampling"), "the plot")
+        time.sleep(0.5)
+        fill(browser, "field-input-goal", "90")
+        browser.find_element(By.ID, "field-input-goal").send_keys(Keys.ENTER)
+        confirm(browser, "Write goal = 90.0 deg (bytes 0x84 0x03) to servo 1 at 0x22?")
+        wait_for(browser, lambda d: "goal = 90.0 deg" in text_of(d, "field-message"), "the goal")
+        # The selection followed the write to the field's bytes.
+        wait_for(browser, lambda d: text_of(d, "selection-range") == (
+            "addresses 0x22 to 0x23 (2 bytes)"), "the selection")
+        browser.find_element(By.ID, "torque-switch").click()
+        confirm(browser, "Write torque = on (1)")
+        wait_for(browser, lambda d: d.find_element(By.ID, "torque-switch").is_selected(), "torque on")
+        wait_for(browser, lambda d: 90.0 in d.execute_script("return plotData[1];"),
+                 "the position at the goal")
+        time.sleep(0.5)
+        positions = browser.execute_script("return plotData[1];")
+        assert positions[0] == 0 and positions == sorted(positions), positions
+        assert len(set(positions)) > 5, positions  # it moved, step by step
+        shot(browser, "6-goal-step.png")
+        browser.find_element(By.ID, "memory-refresh").click()
+        wait_for(browser, lambda d: "90.0 deg" in text_of(d, "fields-table"), "the fields read")
+        browser.execute_script("document.getElementById('memory-section').scrollIntoView()")
+        shot(browser, "7-named-fields.png")
+
+        # The servo table: every servo found, live.
+        browser.find_element(By.ID, "servos-live").click()
+        wait_for(browser, lambda d: len(rows_of(d, "servos-table")) == 3, "the servo table")
+        rows = rows_of(browser, "servos-table")
+        assert [row[0] for row in rows] == ["1", "2", "3"]
+        assert rows[0][1:3] == ["90.0 deg", "on (1)"] or "90.0 deg" in rows[0], rows
+        browser.execute_script("document.getElementById('servos-section').scrollIntoView()")
+        shot(browser, "8-servo-table.png")
+        browser.find_element(By.ID, "servos-live").click()
+
+        # Another tab sees the plot this one drives, and the scan.
+        browser.switch_to.new_window("tab")
+        browser.get("http://127.0.0.1:%d/?token=%s" % (bench.port, bench.token))
+        wait_for(browser, lambda d: "started by another tab" in text_of(d, "plot-message"),
+                 "the other tab's plot")
+        assert "the plot was started by another tab" in text_of(browser, "driving")
+        assert len(rows_of(browser, "scan-table")) == 3
+        assert "position" in text_of(browser, "series-list")
+        shot(browser, "9-second-tab.png")
+        browser.close()
+        browser.switch_to.window(browser.window_handles[0])
+
+        # A restore from a file: the differences first.
+        saved = bench.get("/api/saved?id=1")[1]
+        saved["memory"]["0x20"] = "00 00 00 00" + saved["memory"]["0x20"][11:]
+        saved_file = tmp_path / "servo1.json"
+        saved_file.write_text(json.dumps(saved))
+        browser.find_element(By.ID, "restore-file").send_keys(str(saved_file))
+        wait_for(browser, lambda d: d.find_element(By.ID, "confirm").is_displayed(), "the listing")
+        listing = text_of(browser, "confirm-differences")
+        assert "torque" in listing and "on (1) → off (0)" in listing, listing
+        assert "goal" in listing and "90.0 deg → 0.0 deg" in listing, listing
+        shot(browser, "10-restore.png")
+        browser.find_element(By.ID, "confirm-no").click()
+
+        # The bus goes: the plot stops and says why, the grid greys out.
+        buses.processes[-1].terminate()
+        buses.processes[-1].wait(5)
+        wait_for(browser, lambda d: "has gone" in text_of(d, "port-state"), "the loss")
+        assert "port-lost" in browser.find_element(By.TAG_NAME, "body").get_attribute("class")
+        wait_for(browser, lambda d: text_of(d, "plot-message").startswith(
+            "the plot stopped: %s has gone" % link), "the plot's stop")
+        assert text_of(browser, "port-state") == (
+            "%s has gone (unplugged, or its bus stopped): the workbench opens it again by itself "
+            "once it is back under the same name" % link)
+        assert browser.find_element(By.ID, "reopen").is_enabled()
+        browser.execute_script("window.scrollTo(0, 0)")
+        shot(browser, "11-port-lost.png")
+        # It comes back under the same name: opened again by itself.
+        buses.start(*bus)
+        wait_for(browser, lambda d: text_of(d, "port-state") == (
+            "B3M on %s at 1000000 baud" % link), "the reopen")
+        assert text_of(browser, "open-message") == "%s is back and open again" % link
+        assert "port-lost" not in browser.find_element(By.TAG_NAME, "body").get_attribute("class")
+        assert not browser.find_element(By.ID, "reopen").is_enabled()
+        shot(browser, "12-reopened.png")
+        # The refusals above were answers (400, 409), which the browser
+        # logs as failed loads; no script failed.
+        assert [e for e in console_errors(browser) if e["source"] != "network"] == []
     finally:
         bench.stop()
