@@ -58,7 +58,9 @@ def stage(folder: Path, platform: str, libraries) -> None:
     ignore = shutil.ignore_patterns("__pycache__", "*.pyc", "*.so", "*.so.*", "*.dll", "*.dylib")
     for package in PACKAGES:
         shutil.copytree(SOURCE / package, folder / package, ignore=ignore)
-    shutil.copy2(SOURCE / "pyproject.toml", folder / "pyproject.toml")
+    # The wheel's description, which pyproject.toml names.
+    for file_name in ("pyproject.toml", "README.md"):
+        shutil.copy2(SOURCE / file_name, folder / file_name)
     for module, file_name, path in libraries:
         # The file itself: a wheel holds no symbolic links.
         shutil.copyfile(path, folder / module / file_name)

@@ -1,4 +1,4 @@
-"""The README's Python example, as written there, run by the interpreter of
+"""python/README.md's example, as written there, run by the interpreter of
 a fresh virtual environment with the Linux wheel installed, against a
 virtual bus, with no library path set."""
 
@@ -8,7 +8,7 @@ import pytest
 
 from conftest import PYTHON_DIR, run_in
 
-README = PYTHON_DIR.parent / "README.md"
+README = PYTHON_DIR / "README.md"
 EXAMPLE_DEVICE = "/tmp/servo-bus"
 
 
@@ -16,7 +16,7 @@ def python_section():
     text = README.read_text(encoding="utf-8")
     section = text.split("## Using the libraries from Python", 1)
     if len(section) != 2:
-        pytest.fail("README.md has no section \"Using the libraries from Python\"")
+        pytest.fail("python/README.md has no section \"Using the libraries from Python\"")
     return section[1].split("\n## ", 1)[0]
 
 
@@ -24,13 +24,13 @@ def test_readme_installs_the_wheel_the_dist_build_writes():
     section = python_section()
     install = re.search(r"^    venv/bin/pip install --no-index build/dist/python/(\S+\.whl)$",
                         section, re.M)
-    assert install, "no wheel install command in the README's Python section"
+    assert install, "no wheel install command in python/README.md"
     assert install.group(1) == "servo_bus-1.0.0-py3-none-linux_x86_64.whl"
 
 
 def test_readme_example_runs_against_the_bus(venv, buses, tmp_path):
     block = re.search(r"```python\n(.*?)```", python_section(), re.S)
-    assert block, "no python block in the README's Python section"
+    assert block, "no python block in python/README.md"
     code = block.group(1)
     assert EXAMPLE_DEVICE in code
     device = buses.start("rs", "--id", "1")

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Installs the Debian packages of one architecture into a throwaway root,
-builds the README's C host against them, runs it, and removes them again.
+builds the C host of docs/c-host.md against them, runs it, and removes them again.
 
     deb_install_test.py --debs DIR --arch amd64|arm64 --version X.Y.Z
                         --readme README.md --work DIR --cmake CMAKE [--toolchain FILE]
@@ -122,7 +122,7 @@ def build_hosts(args, root, work, env):
     configure = [args.cmake, "-S", host, "-B", work / "host-build"]
     if args.toolchain:
         # A cross toolchain looks for packages under its target's root only:
-        # the package is named by its folder (as the README says for MinGW).
+        # the package is named by its folder (as docs/c-host.md says for MinGW).
         configure += [f"-DCMAKE_TOOLCHAIN_FILE={args.toolchain}",
                       f"-Dkovent_DIR={usr / 'lib/cmake/kovent'}"]
     else:
@@ -199,7 +199,7 @@ def main():
     run("dpkg-query", f"--root={root}", "-W", "-f=${Package} ${Version} ${Architecture} ${Status}\\n",
         *sorted(OURS))
 
-    say("== build the README's host against the installed packages")
+    say("== build the host of docs/c-host.md against the installed packages")
     programs = build_hosts(args, root, work, env)
 
     say("== run")

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The Windows installer under Wine: a silent install into a fresh prefix,
 `rs-bus.exe scan` from the install folder against a virtual bus on a COM
-port, the README's C host built against the installed CMake package (MinGW)
+port, the C host of docs/c-host.md built against the installed CMake package (MinGW)
 and run there, the zip holding the same files, and a silent uninstall that
 leaves no file and no registry key of ours.
 
@@ -77,7 +77,7 @@ def files_under(folder):
 def build_host(args, install_dir, work):
     host = write_host(args.readme, work / "host")
     # A cross toolchain finds packages under its target's root only; the
-    # installed package is named by its folder, as the README says.
+    # installed package is named by its folder, as docs/c-host.md says.
     package = install_dir / "lib/cmake/kovent"
     subprocess.run([args.cmake, "-S", host, "-B", work / "host-build",
                     f"-DCMAKE_TOOLCHAIN_FILE={args.toolchain}", f"-Dkovent_DIR={package}"],
@@ -129,7 +129,7 @@ def main():
             raise SystemExit(f"the zip holds {zipped}, the installer installed {installed}")
         say(f"the zip holds the same {len(zipped)} files")
 
-        say("== scan from the install folder, and the README's host")
+        say("== scan from the install folder, and the host of docs/c-host.md")
         host = build_host(args, install_dir, work)
         bus_link = work / "servo-bus"
         sim = subprocess.Popen([args.sim, "--protocol", "rs", "--id", "1", "--memory",

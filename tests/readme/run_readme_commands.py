@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Runs the commands of some README sections as written, in order.
+"""Runs the commands of some sections of the documentation as written, in order.
 
-In each section named on the command line:
+Each SECTION is `FILE:TITLE`, FILE a Markdown file relative to SOURCE_DIR
+and TITLE one of its `## ` headings. In each section named on the command line:
   - an indented block is shell commands; each line runs in one bash session
     per section (so `export` and `&` carry over), and a failing one fails the
     test;
@@ -22,13 +23,15 @@ In each section named on the command line:
 The commands run from a scratch copy of the source tree's top folder, in which
 build/release is this build tree and build/dist its dist folder, with HOME
 a fresh folder there, so that nothing outside the scratch folder is written.
+The programs a user has on PATH after installing (servo-sim, rs-bus, b3m-bus,
+servo-tap) come from the build tree's folders, which lead PATH.
 `python3` is the PYTHON given (Debian's, with its python3-* packages, which
 the README's `--system-site-packages` environments lend from).
 
 After a command ending in `&` that names `--link PATH`, the next command
 waits until PATH exists, as a person typing the next line would.
 
-  run_readme_commands.py README SOURCE_DIR BUILD_DIR DIST_DIR WORK PYTHON SECTION...
+  run_readme_commands.py SOURCE_DIR BUILD_DIR DIST_DIR WORK PYTHON SECTION...
 """
 import os
 import re
@@ -184,9 +187,14 @@ def dist_listing_gaps(lines, dist):
 
 
 def main():
-    readme, source, build, dist, work, python = sys.argv[1:7]
-    wanted = sys.argv[7:]
-    found = sections_of(open(readme).read())
+    source, build, dist, work, python = sys.argv[1:6]
+    wanted = []
+    for argument in sys.argv[6:]:
+        document, _, title = argument.partition(":")
+        sections = sections_of(open(os.path.join(source, document), encoding="utf-8").read())
+        if title not in sections:
+            sys.exit("%s has no section %r" % (document, title))
+        wanted.append((title, sections[title]))
     root = os.path.join(work, "tree")
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(os.path.join(root, "build"))
@@ -207,13 +215,13 @@ def main():
     shim = os.path.join(work, "python-shim")
     os.makedirs(shim)
     os.symlink(python, os.path.join(shim, "python3"))
-    env["PATH"] = shim + os.pathsep + env["PATH"]
+    installed = [os.path.join(root, "build", "release", *folder.split("/"))
+                 for folder in ("sim", "tools/bus", "tools/tap")]
+    env["PATH"] = os.pathsep.join([shim] + installed + [env["PATH"]])
     failed = []
-    for name in wanted:
-        if name not in found:
-            sys.exit("README has no section %r" % name)
+    for name, lines in wanted:
         print("== %s" % name, flush=True)
-        script, expected = script_for(name, found[name], root)
+        script, expected = script_for(name, lines, root)
         section_env = dict(env)
         path = os.path.join(work, re.sub(r"\W+", "_", name) + ".sh")
         with open(path, "w") as f:
@@ -226,9 +234,10 @@ def main():
         for text in expected:
             if text not in run.stdout:
                 failed.append("%s: the text says it prints %r, which did not appear" % (name, text))
-    if "Linking from every toolchain" in wanted:
-        for missing in dist_listing_gaps(found["Linking from every toolchain"], dist):
-            failed.append("build/dist/ holds %s, which the README's list of it leaves out" % missing)
+    for name, lines in wanted:
+        if name == "Linking from every toolchain":
+            for missing in dist_listing_gaps(lines, dist):
+                failed.append("build/dist/ holds %s, which the list of it leaves out" % missing)
     for failure in failed:
         print("FAILED: " + failure)
     return 1 if failed else 0

@@ -50,7 +50,7 @@ std::string port_text(const ports::PortInfo& port) {
     if (port.latency_timer_ms > ports::kLatencyTimerWarnAboveMs) {
       text +=
           ": every transaction waits that long for a reply's last bytes; lower it to 1 ms "
-          "(the README's \"On real hardware\" says how)";
+          "(docs/real-hardware.md says how)";
     }
   }
   if (!port.openable) {
