@@ -7,10 +7,13 @@ Every option the usage text names must be documented in the page's OPTIONS
 section, and every option that section documents must be one the program
 has: a page that falls behind the program, or still tells of an option the
 program dropped, fails. The lists of rates the usage text gives must be in
-the page as they are.
+the page as they are, and man must render the page at 80 columns without a
+warning (a line it cannot break, a bad request).
 """
 import argparse
+import os
 import re
+import shutil
 import subprocess
 import sys
 
@@ -31,6 +34,15 @@ def roff_text(roff):
 def section(text, name):
     match = re.search(rf"^\.SH \"?{name}\"?\s*$(.*?)(?=^\.SH |\Z)", text, re.M | re.S)
     return match.group(1) if match else None
+
+
+def render_warnings(page):
+    """What man says, beside the page, when it renders it as a terminal shows it."""
+    env = dict(os.environ, MANWIDTH="80", MANOPT="", LC_ALL="C.UTF-8")
+    done = subprocess.run(["man", "--warnings", "-l", page], capture_output=True, text=True,
+                          env=env, timeout=60)
+    return [line for line in done.stderr.splitlines() if line.strip()] or (
+        [f"man exited with {done.returncode}"] if done.returncode else [])
 
 
 def main():
@@ -59,9 +71,15 @@ def main():
         failures.append(f"{option}: in the usage text, not in the page's OPTIONS")
     for option in sorted(in_page - in_usage):
         failures.append(f"{option}: in the page's OPTIONS, not in the usage text")
+    # The page may space a list out after its commas, where man breaks it.
+    page_lists = re.sub(r",\s+(?=\d)", ",", page)
     for numbers in sorted(set(NUMBER_LIST.findall(usage.stdout))):
-        if numbers not in page:
+        if numbers not in page_lists:
             failures.append(f"the list {numbers} of the usage text is not in the page")
+    if shutil.which("man"):
+        failures += [f"man: {line}" for line in render_warnings(args.page)]
+    else:
+        print("man is missing (Debian: man-db): the page's rendering is not checked")
     for failure in failures:
         print(failure)
     if not failures:
