@@ -18,6 +18,16 @@ function(servo_missing_test_tool tool what)
   message(STATUS "Skipped: ${what} (${tool} is missing)")
 endfunction()
 
+# servo_deliverable_problem(<why>): a deliverable that this build leaves out
+# or cannot make right, with the reason: a warning in a user's own build, a
+# stop under SERVO_REQUIRE_TEST_TOOLS, since CI must deliver everything.
+function(servo_deliverable_problem why)
+  if(SERVO_REQUIRE_TEST_TOOLS)
+    message(FATAL_ERROR "${why}")
+  endif()
+  message(WARNING "${why}")
+endfunction()
+
 # servo_skip_test(<name> <reason>): a test that ctest reports as skipped,
 # printing why.
 function(servo_skip_test name reason)

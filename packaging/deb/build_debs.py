@@ -100,6 +100,19 @@ def drop_run_paths(root):
             run("patchelf", "--remove-rpath", str(path))
 
 
+def compress_manual_pages(root):
+    # Debian keeps manual pages gzipped, with no name or time in the header
+    # so that the same page packs to the same bytes.
+    for page in sorted((root / "usr/share/man").rglob("*.[1-9]")):
+        with open(page, "rb") as f:
+            text = f.read()
+        with open(str(page) + ".gz", "wb") as raw:
+            with gzip.GzipFile(filename="", fileobj=raw, mode="wb", compresslevel=9, mtime=0) as f:
+                f.write(text)
+        os.chmod(str(page) + ".gz", 0o644)
+        page.unlink()
+
+
 def write_docs(root, package, source, version):
     doc = root / "usr/share/doc" / package
     doc.mkdir(parents=True, exist_ok=True)
@@ -173,6 +186,7 @@ def build(args):
         for component in spec["components"]:
             install_component(tree, component, root)
         drop_run_paths(root)
+        compress_manual_pages(root)
         write_docs(root, spec["Package"], source, args.version)
         meta = root / "DEBIAN"
         meta.mkdir()

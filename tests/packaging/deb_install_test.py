@@ -27,6 +27,8 @@ from readme_host import write_host
 
 OURS = {"libkovent1", "libkovent-dev", "libdunmere1", "libdunmere-dev", "servo-bus-tools"}
 READ_BACK = "servo 1: 0x1234 at 0x2A"
+# The programs of the tools package, each with its manual page.
+TOOLS = ["rs-bus", "b3m-bus", "servo-sim", "servo-tap"]
 
 
 def say(text):
@@ -156,6 +158,17 @@ def run_on_bus(args, root, programs, env):
         sim.stdout.close()
 
 
+def check_manual_pages(root):
+    # `man <tool>` as a user types it, from the installed pages alone.
+    pages = root / "usr/share/man"
+    env = dict(os.environ, MANPAGER="cat", MANWIDTH="80", MANOPT="")
+    for tool in TOOLS:
+        out = run("man", "-M", pages, tool, env=env, show=False)
+        if not re.search(rf"^NAME\s+{re.escape(tool)} - ", out, re.M):
+            raise SystemExit(f"man {tool} shows no page of {tool}:\n{out[:400]}")
+        say(f"man {tool}: " + " ".join(out.splitlines()[0].split()))
+
+
 def check_machine(programs, root):
     for program in programs + [root / "usr/bin/rs-bus"]:
         header = run("readelf", "-h", program, show=False)
@@ -207,6 +220,9 @@ def main():
         check_machine(programs, root)
     else:
         run_on_bus(args, root, programs, env)
+
+    say("== manual pages")
+    check_manual_pages(root)
 
     say("== remove")
     run(*dpkg, "--purge", *sorted(OURS))
