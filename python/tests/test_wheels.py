@@ -219,3 +219,36 @@ def test_installed_commands_ping_a_virtual_bus_of_their_own(venv, protocol, tool
     # The program's own failure reaches the caller, status and words.
     assert absent.returncode != 0
     assert absent.stdout + absent.stderr
+
+
+# The Windows wheels' programs under Wine, each on a COM port of its own (below
+# COM10, which Windows names only with the \\.\ prefix; the Wine tests use others)
+# mapped to a virtual bus: the program finds the DLL beside it, as it does
+# where pip installs it on Windows.
+WINE_PREFIX = os.environ.get("SERVO_WINE_PREFIX")
+
+
+@pytest.mark.parametrize("platform, inside, protocol, port", [
+    ("win_amd64", "kovent/rs-bus.exe", "rs", "COM2"),
+    ("win_amd64", "dunmere/b3m-bus.exe", "b3m", "COM3"),
+    ("win32", "kovent/rs-bus.exe", "rs", "COM4"),
+])
+def test_windows_wheels_programs_ping_a_bus_under_wine(platform, inside, protocol, port, buses,
+                                                       tmp_path):
+    if not WINE_PREFIX or not shutil.which("wine"):
+        pytest.skip("no Wine prefix (SERVO_WINE_PREFIX; the Wine tests make it)")
+    with zipfile.ZipFile(wheel_path(platform)) as archive:
+        module = inside.split("/")[0]
+        archive.extractall(tmp_path, members=[name for name in archive.namelist()
+                                              if name.startswith(module + "/")])
+    link = Path(WINE_PREFIX) / "dosdevices" / port.lower()
+    if link.is_symlink():
+        link.unlink()
+    link.symlink_to(buses.start(protocol, "--id", "1"))
+    env = dict(os.environ, WINEPREFIX=WINE_PREFIX, WINEDEBUG="-all")
+    try:
+        done = subprocess.run(["wine", str(tmp_path / inside), "ping", "--port", port, "--id", "1"],
+                              env=env, capture_output=True, text=True, timeout=150)
+    finally:
+        link.unlink()
+    assert done.returncode == 0, done.stdout + done.stderr
