@@ -252,3 +252,33 @@ def test_windows_wheels_programs_ping_a_bus_under_wine(platform, inside, protoco
     finally:
         link.unlink()
     assert done.returncode == 0, done.stdout + done.stderr
+
+
+# The 64-bit ARM wheel's programs under qemu-user, with the cross toolchain's
+# runtime first on the library path (as the 64-bit ARM unit tests run): each
+# bus tool finds its library beside it. qemu-user does not pass a terminal's
+# line settings through, so no bus here: the arm64 machine's tests talk to one.
+QEMU_AARCH64 = os.environ.get("SERVO_QEMU_AARCH64")
+AARCH64_RUNTIME = ["-L", "/usr/aarch64-linux-gnu", "-E", "LD_LIBRARY_PATH=/usr/aarch64-linux-gnu/lib"]
+
+
+@pytest.mark.parametrize("inside, arguments, expected", [
+    ("kovent/rs-bus", ["--version"], "rs-bus %s" % VERSION),
+    ("dunmere/b3m-bus", ["--version"], "b3m-bus %s" % VERSION),
+    ("_servo_bus/servo-sim", ["--help"], "--protocol"),
+    ("_servo_bus/servo-tap", ["--help"], "Usage"),
+])
+def test_aarch64_wheels_programs_run_under_qemu(inside, arguments, expected, tmp_path):
+    if not QEMU_AARCH64:
+        pytest.skip("no qemu-aarch64 (SERVO_QEMU_AARCH64; Debian: qemu-user)")
+    with zipfile.ZipFile(wheel_path("linux_aarch64")) as archive:
+        module = inside.split("/")[0]
+        for name in archive.namelist():
+            if name.startswith(module + "/"):
+                archive.extract(name, tmp_path)
+                # zipfile keeps no mode; pip does, from the same field.
+                os.chmod(tmp_path / name, archive.getinfo(name).external_attr >> 16 or 0o644)
+    done = subprocess.run([QEMU_AARCH64, *AARCH64_RUNTIME, str(tmp_path / inside), *arguments],
+                          capture_output=True, text=True, timeout=120)
+    assert done.returncode == 0, done.stdout + done.stderr
+    assert expected in done.stdout
