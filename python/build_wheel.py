@@ -53,6 +53,9 @@ def parse_arguments(argv):
                         help="a library file to carry, and where in the package it goes")
     parser.add_argument("--program", action="append", default=[], metavar="MODULE/NAME=PATH",
                         help="a native program to carry, as a console command named NAME")
+    parser.add_argument("--strip", metavar="PROGRAM",
+                        help="the platform's strip, which takes the debugging information out "
+                             "of the wheel's copies of the programs")
     parser.add_argument("--stamp", type=Path,
                         help="a file that receives the wheel's path once it is written")
     arguments = parser.parse_args(argv)
@@ -62,7 +65,8 @@ def parse_arguments(argv):
         parser.error("a platform wheel carries at least one library (--library)")
     for _, name, _ in programs:
         if name not in COMMANDS:
-            parser.error("no command is known for the program %s (%s)" % (name, ", ".join(COMMANDS)))
+            parser.error("no command is known for the program %s (%s)"
+                         % (name, ", ".join(COMMANDS)))
     return arguments, libraries, programs
 
 
@@ -100,7 +104,7 @@ def with_commands(pyproject: str, programs) -> str:
     return pyproject.replace(header, header + lines, 1)
 
 
-def stage(folder: Path, platform: str, libraries, programs) -> None:
+def stage(folder: Path, platform: str, libraries, programs, strip=None) -> None:
     """The package's source with the libraries and programs beside their
     modules, their commands, and the wheel's platform tag, in ``folder``."""
     ignore = shutil.ignore_patterns("__pycache__", "*.pyc", "*.so", "*.so.*", "*.dll", "*.dylib",
@@ -117,6 +121,12 @@ def stage(folder: Path, platform: str, libraries, programs) -> None:
         target = folder / module / (name + (".exe" if platform.startswith("win") else ""))
         shutil.copyfile(path, target)
         target.chmod(0o755)
+        if strip:
+            # The build's own file keeps its debugging information; a user's
+            # download need not carry it.
+            done = subprocess.run([strip, str(target)], capture_output=True, text=True)
+            if done.returncode != 0:
+                sys.exit("%s %s failed:\n%s" % (strip, path, done.stderr))
     # A platform tag given to bdist_wheel keeps the pure layout (the files go
     # to site-packages as they are) and names the one platform they run on.
     (folder / "setup.cfg").write_text(
@@ -143,7 +153,7 @@ def main(argv=None) -> int:
         scratch = Path(scratch)
         staged = scratch / "source"
         staged.mkdir()
-        stage(staged, platform, libraries, programs)
+        stage(staged, platform, libraries, programs, arguments.strip)
         wheel = build(staged, scratch / "wheels")
         expected_tag = "-py3-none-%s.whl" % platform
         if not wheel.name.endswith(expected_tag):

@@ -259,7 +259,8 @@ def test_windows_wheels_programs_ping_a_bus_under_wine(platform, inside, protoco
 # bus tool finds its library beside it. qemu-user does not pass a terminal's
 # line settings through, so no bus here: the arm64 machine's tests talk to one.
 QEMU_AARCH64 = os.environ.get("SERVO_QEMU_AARCH64")
-AARCH64_RUNTIME = ["-L", "/usr/aarch64-linux-gnu", "-E", "LD_LIBRARY_PATH=/usr/aarch64-linux-gnu/lib"]
+AARCH64_RUNTIME = ["-L", "/usr/aarch64-linux-gnu",
+                   "-E", "LD_LIBRARY_PATH=/usr/aarch64-linux-gnu/lib"]
 
 
 @pytest.mark.parametrize("inside, arguments, expected", [
