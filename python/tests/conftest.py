@@ -183,6 +183,35 @@ def venv(tmp_path_factory):
     return folder
 
 
+def pip_install_for(venv, wheel, tag, target):
+    """The venv's pip installs ``wheel`` into ``target`` as for a machine of
+    platform ``tag``; returns the finished process."""
+    return subprocess.run(
+        [str(venv / "bin" / "pip"), "install", "--no-index", "--disable-pip-version-check",
+         "--no-cache-dir", "--only-binary=:all:", "--platform", tag, "--target", str(target),
+         str(wheel)], capture_output=True, text=True, timeout=120)
+
+
+@pytest.fixture(scope="session")
+def installed_for(venv, tmp_path_factory):
+    """installed_for(platform) -> the folder into which pip installed that
+    platform's wheel as on a machine of its own tag (what an install there
+    puts in site-packages)."""
+    folders = {}
+
+    def install(platform):
+        if platform not in folders:
+            wheel = wheel_path(platform)
+            target = tmp_path_factory.mktemp(platform)
+            done = pip_install_for(venv, wheel, wheel.name.rsplit("-", 1)[1][:-len(".whl")],
+                                   target)
+            assert done.returncode == 0, done.stdout + done.stderr
+            folders[platform] = target
+        return folders[platform]
+
+    return install
+
+
 def venv_environment():
     # Nothing that could point at a library or a program: the wheel's own must be found.
     return {key: value for key, value in os.environ.items()

@@ -12,7 +12,7 @@ from pathlib import Path
 
 import pytest
 
-from conftest import VERSION, run_in, venv_environment, wheel_path
+from conftest import VERSION, pip_install_for, run_in, venv_environment, wheel_path
 
 LINUX_PROGRAMS = {"kovent/rs-bus", "dunmere/b3m-bus", "_servo_bus/servo-sim",
                   "_servo_bus/servo-tap"}
@@ -181,6 +181,17 @@ def test_a_file_naming_a_library_nobody_provides_keeps_the_plain_tag(tmp_path):
     assert platform_tag([tool], set(), "x86_64") == "linux_x86_64"
 
 
+@pytest.mark.parametrize("platform", ["linux_x86_64", "linux_aarch64"])
+def test_pip_refuses_a_linux_wheel_for_an_older_glibc(platform, venv, installed_for, tmp_path):
+    wheel = wheel_path(platform)
+    level, machine_name = re.match(r".*-manylinux_2_(\d+)_(\w+)\.whl$", wheel.name).groups()
+    assert installed_for(platform).is_dir()
+    older = "manylinux_2_%d_%s" % (int(level) - 1, machine_name)
+    done = pip_install_for(venv, wheel, older, tmp_path)
+    assert done.returncode != 0
+    assert "is not a supported wheel on this platform" in done.stderr, done.stderr
+
+
 def command(venv, name, *arguments, **options):
     return subprocess.run([str(venv / "bin" / name), *arguments], env=venv_environment(),
                           capture_output=True, text=True, timeout=60, **options)
@@ -234,20 +245,17 @@ WINE_PREFIX = os.environ.get("SERVO_WINE_PREFIX")
     ("win32", "kovent/rs-bus.exe", "rs", "COM4"),
 ])
 def test_windows_wheels_programs_ping_a_bus_under_wine(platform, inside, protocol, port, buses,
-                                                       tmp_path):
+                                                       installed_for):
     if not WINE_PREFIX or not shutil.which("wine"):
         pytest.skip("no Wine prefix (SERVO_WINE_PREFIX; the Wine tests make it)")
-    with zipfile.ZipFile(wheel_path(platform)) as archive:
-        module = inside.split("/")[0]
-        archive.extractall(tmp_path, members=[name for name in archive.namelist()
-                                              if name.startswith(module + "/")])
+    program = installed_for(platform) / inside
     link = Path(WINE_PREFIX) / "dosdevices" / port.lower()
     if link.is_symlink():
         link.unlink()
     link.symlink_to(buses.start(protocol, "--id", "1"))
     env = dict(os.environ, WINEPREFIX=WINE_PREFIX, WINEDEBUG="-all")
     try:
-        done = subprocess.run(["wine", str(tmp_path / inside), "ping", "--port", port, "--id", "1"],
+        done = subprocess.run(["wine", str(program), "ping", "--port", port, "--id", "1"],
                               env=env, capture_output=True, text=True, timeout=150)
     finally:
         link.unlink()
@@ -269,17 +277,11 @@ AARCH64_RUNTIME = ["-L", "/usr/aarch64-linux-gnu",
     ("_servo_bus/servo-sim", ["--help"], "--protocol"),
     ("_servo_bus/servo-tap", ["--help"], "Usage"),
 ])
-def test_aarch64_wheels_programs_run_under_qemu(inside, arguments, expected, tmp_path):
+def test_aarch64_wheels_programs_run_under_qemu(inside, arguments, expected, installed_for):
     if not QEMU_AARCH64:
         pytest.skip("no qemu-aarch64 (SERVO_QEMU_AARCH64; Debian: qemu-user)")
-    with zipfile.ZipFile(wheel_path("linux_aarch64")) as archive:
-        module = inside.split("/")[0]
-        for name in archive.namelist():
-            if name.startswith(module + "/"):
-                archive.extract(name, tmp_path)
-                # zipfile keeps no mode; pip does, from the same field.
-                os.chmod(tmp_path / name, archive.getinfo(name).external_attr >> 16 or 0o644)
-    done = subprocess.run([QEMU_AARCH64, *AARCH64_RUNTIME, str(tmp_path / inside), *arguments],
+    program = installed_for("linux_aarch64") / inside
+    done = subprocess.run([QEMU_AARCH64, *AARCH64_RUNTIME, str(program), *arguments],
                           capture_output=True, text=True, timeout=120)
     assert done.returncode == 0, done.stdout + done.stderr
     assert expected in done.stdout
