@@ -204,7 +204,7 @@ def command(venv, name, *arguments, **options):
     (["python", "-m", "dunmere", "--version"], "b3m-bus %s" % VERSION),
     (["servo-sim", "--help"], "--protocol"),
     (["servo-tap", "--help"], "Usage"),
-    (["servo-workbench", "--help"], "--http-port"),
+    (["servo-workbench", "--help"], "usage: servo-workbench "),
 ])
 def test_installed_wheels_commands_run_its_programs(venv, line, expected):
     done = command(venv, *line)
