@@ -22,9 +22,15 @@ def run(folder: str, name: str, argv: Optional[List[str]] = None) -> int:
         sys.stderr.write("%s: this installation carries no %s program (%s); the platform "
                          "wheels do, where the program runs\n" % (name, name, path))
         return 127
-    if os.name == "posix":
-        os.execv(path, [name, *arguments])
-    with subprocess.Popen([name, *arguments], executable=path) as program:
+    try:
+        if os.name == "posix":
+            os.execv(path, [name, *arguments])
+        program = subprocess.Popen([name, *arguments], executable=path)
+    except OSError as error:
+        # Not executable, or built for another machine than this one.
+        sys.stderr.write("%s: cannot run %s: %s\n" % (name, path, error.strerror or error))
+        return 126
+    with program:
         while True:
             try:
                 return program.wait()
