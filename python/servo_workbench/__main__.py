@@ -3,6 +3,7 @@
 from __future__ import annotations
 
 import argparse
+import os
 import sys
 
 from . import arguments
@@ -10,9 +11,15 @@ from .access import is_loopback
 from .server import Server
 
 
+def program_name() -> str:
+    """How the user started it: the installed command, or the module."""
+    command = os.path.basename(sys.argv[0])
+    return "servo-workbench" if command.startswith("servo-workbench") else "python -m servo_workbench"
+
+
 def main(argv=None) -> int:
     parser = argparse.ArgumentParser(
-        prog="python -m servo_workbench",
+        prog=program_name(),
         description="A servo workbench in the browser: find servos, read and change their "
                     "memory, plot their values.")
     parser.add_argument("--port", metavar="DEVICE", help="a serial port to open at start")

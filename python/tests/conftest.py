@@ -8,6 +8,7 @@ one that is neither named nor found skips them, with the places tried.
 """
 
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -150,11 +151,20 @@ VERSION = "1.0.0"
 
 
 def wheel_path(platform):
+    """The dist build's wheel for ``platform`` (linux_x86_64, linux_aarch64,
+    win_amd64, win32); a Linux one under the manylinux tag it meets, if any."""
     if not WHEEL_DIR:
         pytest.skip("SERVO_WHEEL_DIR names no folder of wheels (the dist build writes them)")
-    path = Path(WHEEL_DIR) / ("servo_bus-%s-py3-none-%s.whl" % (VERSION, platform))
-    assert path.is_file(), "no wheel %s" % path
-    return path
+    prefix = "servo_bus-%s-py3-none-" % VERSION
+    if platform.startswith("linux_"):
+        machine = platform[len("linux_"):]
+        pattern = re.compile(r"^%s(manylinux_2_\d+_%s|linux_%s)\.whl$"
+                             % (re.escape(prefix), machine, machine))
+    else:
+        pattern = re.compile(r"^%s%s\.whl$" % (re.escape(prefix), platform))
+    found = [path for path in Path(WHEEL_DIR).glob("*.whl") if pattern.match(path.name)]
+    assert len(found) == 1, "not one wheel for %s in %s: %s" % (platform, WHEEL_DIR, found)
+    return found[0]
 
 
 @pytest.fixture(scope="session")
@@ -173,10 +183,42 @@ def venv(tmp_path_factory):
     return folder
 
 
+def pip_install_for(venv, wheel, tag, target):
+    """The venv's pip installs ``wheel`` into ``target`` as for a machine of
+    platform ``tag``; returns the finished process."""
+    return subprocess.run(
+        [str(venv / "bin" / "pip"), "install", "--no-index", "--disable-pip-version-check",
+         "--no-cache-dir", "--only-binary=:all:", "--platform", tag, "--target", str(target),
+         str(wheel)], capture_output=True, text=True, timeout=120)
+
+
+@pytest.fixture(scope="session")
+def installed_for(venv, tmp_path_factory):
+    """installed_for(platform) -> the folder into which pip installed that
+    platform's wheel as on a machine of its own tag (what an install there
+    puts in site-packages)."""
+    folders = {}
+
+    def install(platform):
+        if platform not in folders:
+            wheel = wheel_path(platform)
+            target = tmp_path_factory.mktemp(platform)
+            done = pip_install_for(venv, wheel, wheel.name.rsplit("-", 1)[1][:-len(".whl")],
+                                   target)
+            assert done.returncode == 0, done.stdout + done.stderr
+            folders[platform] = target
+        return folders[platform]
+
+    return install
+
+
+def venv_environment():
+    # Nothing that could point at a library or a program: the wheel's own must be found.
+    return {key: value for key, value in os.environ.items()
+            if key not in ("KOVENT_LIBRARY", "DUNMERE_LIBRARY", "LD_LIBRARY_PATH", "PYTHONPATH",
+                           "PYTHONHOME", "SERVO_SIM")}
+
+
 def run_in(venv, code, cwd):
-    # Nothing that could point at a library: the wheel's own must be found.
-    env = {key: value for key, value in os.environ.items()
-           if key not in ("KOVENT_LIBRARY", "DUNMERE_LIBRARY", "LD_LIBRARY_PATH", "PYTHONPATH",
-                          "PYTHONHOME")}
-    return subprocess.run([str(venv / "bin" / "python"), "-c", code], cwd=str(cwd), env=env,
-                          capture_output=True, text=True, timeout=60)
+    return subprocess.run([str(venv / "bin" / "python"), "-c", code], cwd=str(cwd),
+                          env=venv_environment(), capture_output=True, text=True, timeout=60)

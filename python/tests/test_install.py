@@ -1,7 +1,10 @@
-"""The package as pip installs it: importable on its own, and finding a
-library dropped next to its module."""
+"""The package as pip installs it: importable on its own, finding a
+library dropped next to its module, and saying so when a command has no
+program to run."""
 
 import shutil
+
+import pytest
 
 from _servo_bus.library import library_file_name
 from conftest import library_of, run_python
@@ -36,3 +39,23 @@ def test_installed_workbench_carries_its_page(installed, tmp_path):
     assert done.returncode == 0, done.stderr
     folder, app = done.stdout.split()
     assert folder.startswith(str(installed)) and app == folder + "/app.js"
+
+
+@pytest.mark.parametrize("program, status, words", [
+    # Installed from the source, not a platform wheel: no native program.
+    (None, 127, "carries no rs-bus program"),
+    # A file there that will not run (here: not executable).
+    (b"not a program", 126, "cannot run"),
+])
+def test_installed_bus_tool_command_fails_clearly_without_its_program(installed, tmp_path,
+                                                                      program, status, words):
+    placed = installed / "kovent" / "rs-bus"
+    if program is not None:
+        placed.write_bytes(program)
+    try:
+        done = run_python("import sys, kovent.__main__ as tool\nsys.exit(tool.main())",
+                          installed, tmp_path)
+    finally:
+        placed.unlink(missing_ok=True)
+    assert done.returncode == status, done.stderr
+    assert words in done.stderr and "Traceback" not in done.stderr

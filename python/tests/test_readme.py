@@ -25,7 +25,7 @@ def test_readme_installs_the_wheel_the_dist_build_writes():
     install = re.search(r"^    venv/bin/pip install --no-index build/dist/python/(\S+\.whl)$",
                         section, re.M)
     assert install, "no wheel install command in python/README.md"
-    assert install.group(1) == "servo_bus-1.0.0-py3-none-linux_x86_64.whl"
+    assert re.fullmatch(r"servo_bus-1\.0\.0-py3-none-manylinux_2_\d+_x86_64\.whl", install.group(1))
 
 
 def test_readme_example_runs_against_the_bus(venv, buses, tmp_path):
