@@ -208,8 +208,12 @@ PROFILES = Path(__file__).resolve().parents[2] / "sim" / "profiles"
 
 
 def rows_of(driver, table):
-    return [[cell.text for cell in row.find_elements(By.TAG_NAME, "td")]
-            for row in driver.find_elements(By.CSS_SELECTOR, "#%s tbody tr" % table)]
+    # Read in one script, at one moment: a live table is redrawn between
+    # separate reads of its rows and cells.
+    return driver.execute_script(
+        "return Array.from(document.querySelectorAll('#' + arguments[0] + ' tbody tr'))"
+        ".map(row => Array.from(row.querySelectorAll('td')).map(cell => cell.innerText.trim()));",
+        table)
 
 
 def confirm(driver, expected_start):
