@@ -175,46 +175,46 @@ def build(args):
     (work / "debian").mkdir(parents=True)
     # dpkg-shlibdeps reads the source package's control file for the names
     # of the packages being built.
-    specs = packages(args.libraries)
+    packages_wanted = packages(args.libraries)
     control = "Source: servo-bus\nMaintainer: " + MAINTAINER + "\n\n"
-    control += "".join(f"Package: {p['Package']}\nArchitecture: any\n\n" for p in specs)
+    control += "".join(f"Package: {p['Package']}\nArchitecture: any\n\n" for p in packages_wanted)
     (work / "debian/control").write_text(control)
 
     dirs = {}
-    for spec in specs:
-        root = work / "debian" / spec["Package"]
-        for component in spec["components"]:
+    for package in packages_wanted:
+        root = work / "debian" / package["Package"]
+        for component in package["components"]:
             install_component(tree, component, root)
         drop_run_paths(root)
         compress_manual_pages(root)
-        write_docs(root, spec["Package"], source, args.version)
+        write_docs(root, package["Package"], source, args.version)
         meta = root / "DEBIAN"
         meta.mkdir()
-        if "shlibs" in spec:
-            (meta / "shlibs").write_text(spec["shlibs"].replace("@VERSION@", args.version))
+        if "shlibs" in package:
+            (meta / "shlibs").write_text(package["shlibs"].replace("@VERSION@", args.version))
             # The loader's cache is brought up to date once per dpkg run.
             (meta / "triggers").write_text("activate-noawait ldconfig\n")
-        dirs[spec["Package"]] = root
+        dirs[package["Package"]] = root
 
     library_dirs = [str(d / "usr/lib") for d in dirs.values() if (d / "usr/lib").is_dir()]
     out.mkdir(parents=True, exist_ok=True)
     built = []
-    for spec in specs:
-        root = dirs[spec["Package"]]
-        depends = [d for d in (spec.get("Depends", "").replace("@VERSION@", args.version),
+    for package in packages_wanted:
+        root = dirs[package["Package"]]
+        depends = [d for d in (package.get("Depends", "").replace("@VERSION@", args.version),
                                shlib_depends(work, args.arch, root, library_dirs)) if d]
         size = sum(p.lstat().st_size for p in root.rglob("*") if "DEBIAN" not in p.parts)
         fields = [
-            ("Package", spec["Package"]),
+            ("Package", package["Package"]),
             ("Source", "servo-bus"),
             ("Version", args.version),
             ("Architecture", args.arch),
             ("Maintainer", MAINTAINER),
             ("Installed-Size", str(max(1, (size + 1023) // 1024))),
             ("Depends", ", ".join(depends)),
-            ("Section", spec["Section"]),
+            ("Section", package["Section"]),
             ("Priority", "optional"),
-            ("Description", spec["Description"]),
+            ("Description", package["Description"]),
         ]
         text = "".join(f"{k}: {v}\n" for k, v in fields if v)
         (root / "DEBIAN/control").write_text(text)
@@ -229,7 +229,7 @@ def build(args):
         for path in [root, *root.rglob("*")]:
             if path.is_dir():
                 os.chmod(path, 0o755)
-        deb = out / f"{spec['Package']}_{args.version}_{args.arch}.deb"
+        deb = out / f"{package['Package']}_{args.version}_{args.arch}.deb"
         run("dpkg-deb", "--root-owner-group", "-Zxz", "--build", str(root), str(deb))
         built.append(deb)
     shutil.rmtree(work)

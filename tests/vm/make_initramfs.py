@@ -110,7 +110,7 @@ def main():
                 order.write(name + "\n")
         shutil.copytree(args.guest, os.path.join(root, "vm"), dirs_exist_ok=True)
         os.rename(os.path.join(root, "vm/init"), os.path.join(root, "init"))
-        files = [tuple(spec.split("=", 1)) for spec in args.file]
+        files = [tuple(pair.split("=", 1)) for pair in args.file]
         copy_with_libraries(files, args.lib_dir, args.arch, root)
         # The unprivileged user of the permission check, and the group a
         # serial device's users are in on Debian.
