@@ -22,13 +22,29 @@
 // open there is nothing for the exit to release anyway. (Registered from the
 // library's own code, the handler is also the library's: dlclose() runs it
 // and drops it, so no exit runs it after the library has gone.)
+//
+// fork() gets handlers too (registry.h says what they do). The C library
+// drops them when the library is unloaded.
+#include <pthread.h>
+
 #include "registry.h"
 
 namespace {
 
+void before_fork() {
+  core::before_fork();
+}
+void after_fork_in_parent() {
+  core::after_fork_in_parent();
+}
+void after_fork_in_child() {
+  core::after_fork_in_child();
+}
+
 __attribute__((constructor)) void on_load() {
   core::attach();
   core::register_exit_handler_at_first_open();
+  pthread_atfork(before_fork, after_fork_in_parent, after_fork_in_child);
 }
 __attribute__((destructor)) void on_unload() {
   core::detach();

@@ -96,6 +96,9 @@ bool close_device(Handle h);
 // the device back (purge, release): a forked child shares the very same open
 // device, and its exit or close must not take it from its parent.
 bool opened_by_this_process(Handle h);
+// Called in a child made by fork() for each port it inherited, before any of
+// its code runs: from then on opened_by_this_process(h) answers false there.
+void mark_inherited(Handle h);
 // Process exit while other threads may still be inside calls on the device:
 // gives the device back to other programs (bytes written let go onto the
 // line, buffers emptied, exclusivity and any mode the open set undone) but
@@ -108,6 +111,8 @@ void release_at_exit(Handle h);
 bool set_timeouts(Handle h, const Timeouts& t);
 bool set_event_mask(Handle h, std::uint32_t mask);
 bool get_line_settings(Handle h, LineSettings* out);
+// Fails, with the error of a refused rate, when the driver applies a rate
+// other than the one asked for; the device then keeps its earlier settings.
 bool set_line_settings(Handle h, const LineSettings& s);
 // The settings as the device holds them, whole (a DCB, a termios2), for a
 // change of one of them that must leave every other exactly as it was read,
@@ -116,14 +121,18 @@ struct alignas(8) DeviceSettings {
   unsigned char storage[64];
 };
 bool read_device_settings(Handle h, DeviceSettings* out);
-// Applies `settings` as read, with only the rate replaced by `baud_rate`.
+// Applies `settings` as read, with only the rate replaced by `baud_rate`;
+// a rate the driver does not apply fails as in set_line_settings, and
+// `settings` stand again.
 bool apply_with_rate(Handle h, const DeviceSettings& settings, std::uint32_t baud_rate);
 
 // Emptying the output buffer never drops bytes a write has already handed
 // over: as with a synchronous write on Windows, they go out on the line, so a
 // packet that awaits no answer survives a close or a rate change made right
 // after it. Where the OS's write returns before the bytes have left, the purge
-// first waits for them, at most their line time and a small allowance.
+// first waits for what can still be on its way: what the driver reports
+// queued and what the device itself may buffer, at the applied rate, and a
+// small allowance. Bytes a reply has proven received are not waited for.
 bool purge(Handle h, std::uint32_t mask);
 bool clear_error(Handle h);
 

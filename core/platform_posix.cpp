@@ -13,6 +13,8 @@
 #include <pthread.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -23,6 +25,7 @@
 #include <cstring>
 
 #include "platform.h"
+#include "written_bytes.h"
 
 namespace plat {
 
@@ -38,21 +41,33 @@ namespace {
 // stand for the driver's input buffer, so purging the input empties them too.
 struct Port {
   int fd;
-  // The process that opened the device. A child made by fork() inherits the
-  // descriptor, which shares the opener's lock and modes; only the opener may
-  // give them back.
-  pid_t opener;
+  // Set in a child made by fork() for every port it inherited (the fork
+  // handlers mark them; a process ID would not do, since a later process may
+  // be given the opener's). The descriptor shares the opener's lock and
+  // modes; only the opener may give them back.
+  bool inherited;
   // Open turned the driver's low-latency mode on; close turns it off again,
   // leaving the device as it was found.
   bool clear_low_latency;
-  // One byte's time on the line at the rate last set: ten bits.
+  // A pseudo-terminal has no line: its far end has a byte once it reads it.
+  bool pseudo_terminal;
+  // Bytes a device may still hold once its driver reports nothing queued:
+  // the UART's or the adapter's own transmit buffer. None on a pseudo-terminal.
+  std::uint32_t fifo_bytes;
+  // One byte's time on the line at the rate the driver applied: ten bits.
   std::int64_t byte_ns;
-  // When the bytes written so far will have left the line, on the monotonic
-  // clock, had they gone out at the line's rate from the moment the write
-  // returned. write() returns once the tty holds the bytes; an output flush
-  // before this time (plus an allowance) could drop them. Written by one
-  // sender at a time but read at exit by a thread that holds no lock.
+  // Bytes written since the far end last proved it had all of them (a reply
+  // came): only these can an output flush still drop. Written by one sender
+  // at a time but read at exit by a thread that holds no lock.
+  std::uint32_t unproven_bytes;
+  // When those bytes will have left at the latest, had each write's bytes
+  // gone out at the line's rate from the moment it returned. An upper bound
+  // only: devices that take bytes faster than the rate (pseudo-terminals, USB
+  // CDC, network bridges) are done long before.
   std::int64_t sent_by_ns;
+  // A reply read from this time on proves the far end holds the last write:
+  // its own line time after the write returned (at once on a pseudo-terminal).
+  std::int64_t proof_from_ns;
   Timeouts timeouts;
   std::uint32_t ahead_begin;
   std::uint32_t ahead_end;
@@ -116,34 +131,94 @@ std::uint32_t take_ahead(Port& port, std::uint8_t* data, std::uint32_t size) {
   return n;
 }
 
-// Beyond the bytes' own line time, what the tty layer and a driver may take
-// to pass them on (a pseudo-terminal's far end gets them from a kernel worker
-// that a loaded machine may run late).
-constexpr std::int64_t kLeaveAllowanceNs = 20 * 1000000LL;
-
 std::int64_t byte_time_ns(std::uint32_t baud_rate) {
   return baud_rate == 0 ? 0 : 10LL * 1000000000LL / baud_rate;
 }
 
+template <typename T>
+T load(T& field) {
+  return std::atomic_ref<T>(field).load(std::memory_order_relaxed);
+}
+template <typename T>
+void store(T& field, T value) {
+  std::atomic_ref<T>(field).store(value, std::memory_order_relaxed);
+}
+
+// Sleeps to an absolute time on the monotonic clock, so a stream of signals
+// cannot stretch the wait (a relative sleep re-armed after each would add the
+// timer's slack every time).
+void sleep_until(std::int64_t until_ns) {
+  const timespec until = to_timespec(until_ns);
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+  }
+}
+
 // Waits until the bytes this port wrote can no longer be lost to an output
-// flush: their line time after the last write, together with whatever the
-// driver still reports queued, plus the allowance. Bounded by what is known
-// at the start, so a device that has stopped taking bytes cannot hold it; a
-// device that has gone returns at once, since nothing it holds can be sent.
+// flush (written_bytes.h). Bounded by what is known at the start, so a
+// device that has stopped taking bytes cannot hold it; a device that has
+// gone returns at once, since nothing it holds can be sent.
 void let_written_bytes_leave(Port& port) {
-  const std::int64_t sent_by =
-      std::atomic_ref<std::int64_t>(port.sent_by_ns).load(std::memory_order_relaxed);
-  const std::int64_t now = now_ns();
-  if (sent_by == 0 || now >= sent_by + kLeaveAllowanceNs) return;
+  const core::UnsentBytes unsent{load(port.unproven_bytes), load(port.sent_by_ns)};
+  if (unsent.unproven == 0) return;
   pollfd p{port.fd, 0, 0};
   if (poll(&p, 1, 0) < 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return;
   int queued = 0;
   if (ioctl(port.fd, TIOCOUTQ, &queued) != 0 || queued < 0) queued = 0;
-  const std::int64_t queue_end = now + queued * port.byte_ns;
-  const std::int64_t until = (queue_end > sent_by ? queue_end : sent_by) + kLeaveAllowanceNs;
-  timespec left = to_timespec(until - now);
-  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+  const core::LineNow line{now_ns(), static_cast<std::uint32_t>(queued), port.fifo_bytes,
+                           port.byte_ns};
+  const std::int64_t until = core::written_bytes_gone_by(unsent, line);
+  if (until > line.now_ns) sleep_until(until);
+}
+
+// After an output flush nothing written before it is on its way any more.
+void forget_written_bytes(Port& port) {
+  store(port.unproven_bytes, std::uint32_t{0});
+  store(port.sent_by_ns, std::int64_t{0});
+}
+
+// The device's own transmit buffer, beyond what its driver counts as queued.
+std::uint32_t device_fifo_bytes(int fd, bool pseudo_terminal) {
+  if (pseudo_terminal) return 0;
+  serial_struct serial;
+  if (ioctl(fd, TIOCGSERIAL, &serial) == 0 && serial.xmit_fifo_size > 0) {
+    return static_cast<std::uint32_t>(serial.xmit_fifo_size);
   }
+  return core::kAdapterFifoBytes;
+}
+
+// Unix98 pseudo-terminal slaves: majors 136 to 143.
+bool is_pseudo_terminal(int fd) {
+  struct stat st;
+  return fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && major(st.st_rdev) >= 136 &&
+         major(st.st_rdev) <= 143;
+}
+
+// A driver may take a rate it cannot run without an error and apply another
+// (a 16550 on the 8250 driver keeps its old rate when asked for more than its
+// clock allows). What it applied is what it reads back. Rates within 3 % pass:
+// beyond that the two ends of a line drift apart by over a third of a bit
+// across a ten-bit byte, about what a receiver sampling mid-bit can bear
+// together with the far end's own error; USB adapters' divisor rounding stays
+// well inside it.
+bool rate_applied(std::uint32_t asked, std::uint32_t applied) {
+  const std::uint64_t diff = asked > applied ? asked - applied : applied - asked;
+  return diff * 100 <= static_cast<std::uint64_t>(asked) * 3;
+}
+
+// Sets the termios and checks the rate the driver applied; on a rate it did
+// not apply, puts `previous` back and fails with EINVAL, the error of a rate
+// the driver refused.
+bool set_checked(Port& port, termios2 wanted, termios2 previous) {
+  if (ioctl_retry(port.fd, TCSETS2, &wanted) != 0) return false;
+  termios2 now;
+  if (ioctl_retry(port.fd, TCGETS2, &now) != 0) return false;
+  if (!rate_applied(wanted.c_ospeed, now.c_ospeed)) {
+    ioctl_retry(port.fd, TCSETS2, &previous);
+    errno = EINVAL;
+    return false;
+  }
+  port.byte_ns = byte_time_ns(now.c_ospeed);
+  return true;
 }
 
 pthread_mutex_t* as_mutex(Lock& l) {
@@ -204,7 +279,8 @@ bool open_device(const char* name, Handle* out) {
   if (port == nullptr) return give_up(ENOMEM);
   port->clear_low_latency = ask_for_low_latency(fd);
   port->fd = fd;
-  port->opener = getpid();
+  port->pseudo_terminal = is_pseudo_terminal(fd);
+  port->fifo_bytes = device_fifo_bytes(fd, port->pseudo_terminal);
   *out = reinterpret_cast<Handle>(port);
   return true;
 }
@@ -224,7 +300,11 @@ bool close_device(Handle h) {
 }
 
 bool opened_by_this_process(Handle h) {
-  return as_port(h)->opener == getpid();
+  return !as_port(h)->inherited;
+}
+
+void mark_inherited(Handle h) {
+  as_port(h)->inherited = true;
 }
 
 void release_at_exit(Handle h) {
@@ -235,6 +315,7 @@ void release_at_exit(Handle h) {
   // the Port (its read-ahead among it) stays as the thread left it.
   let_written_bytes_leave(*port);
   ioctl(port->fd, TCFLSH, TCIOFLUSH);
+  forget_written_bytes(*port);
   ioctl(port->fd, TIOCNXCL);
   if (port->clear_low_latency) end_low_latency(port->fd);
   flock(port->fd, LOCK_UN);
@@ -299,9 +380,11 @@ bool set_line_settings(Handle h, const LineSettings& s) {
     errno = EINVAL;  // what the driver answers for a rate it refuses
     return false;
   }
-  const int fd = as_port(h)->fd;
+  Port& port = *as_port(h);
+  const int fd = port.fd;
   termios2 t;
   if (ioctl_retry(fd, TCGETS2, &t) != 0) return false;
+  const termios2 previous = t;
 
   // Raw: no character translation, echo, signals or canonical lines.
   t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
@@ -342,8 +425,7 @@ bool set_line_settings(Handle h, const LineSettings& s) {
   t.c_cc[VTIME] = 0;
   t.c_ispeed = s.baud_rate;
   t.c_ospeed = s.baud_rate;
-  if (ioctl_retry(fd, TCSETS2, &t) != 0) return false;
-  as_port(h)->byte_ns = byte_time_ns(s.baud_rate);
+  if (!set_checked(port, t, previous)) return false;
 
   // DTR and RTS held inactive, as a disabled control line is on Windows.
   // Devices without modem lines (pseudo-terminals) refuse this; that is fine.
@@ -375,9 +457,9 @@ bool apply_with_rate(Handle h, const DeviceSettings& settings, std::uint32_t bau
   t.c_cflag |= BOTHER | (BOTHER << IBSHIFT);
   t.c_ispeed = baud_rate;
   t.c_ospeed = baud_rate;
-  if (ioctl_retry(as_port(h)->fd, TCSETS2, &t) != 0) return false;
-  as_port(h)->byte_ns = byte_time_ns(baud_rate);
-  return true;
+  termios2 previous;
+  std::memcpy(&previous, settings.storage, sizeof previous);
+  return set_checked(*as_port(h), t, previous);
 }
 
 bool purge(Handle h, std::uint32_t mask) {
@@ -393,7 +475,9 @@ bool purge(Handle h, std::uint32_t mask) {
   if (rx) port->ahead_begin = port->ahead_end = 0;
   if (tx) let_written_bytes_leave(*port);
   const long queue = rx && tx ? TCIOFLUSH : (rx ? TCIFLUSH : TCOFLUSH);
-  return ioctl(port->fd, TCFLSH, queue) == 0;
+  const bool ok = ioctl(port->fd, TCFLSH, queue) == 0;
+  if (tx) forget_written_bytes(*port);
+  return ok;
 }
 
 // Line errors are reported per read on Linux; there is no latched condition.
@@ -415,11 +499,14 @@ bool write(Handle h, const std::uint8_t* data, std::uint32_t size, std::uint32_t
     done += static_cast<std::uint32_t>(n);
   }
   if (done > 0) {
-    // Queued behind whatever is still going out.
-    std::atomic_ref<std::int64_t> sent_by(port->sent_by_ns);
     const std::int64_t now = now_ns();
-    const std::int64_t from = sent_by.load(std::memory_order_relaxed);
-    sent_by.store((from > now ? from : now) + done * port->byte_ns, std::memory_order_relaxed);
+    const std::int64_t line_time = done * port->byte_ns;
+    // Queued behind whatever is still going out.
+    const std::int64_t from = load(port->sent_by_ns);
+    store(port->sent_by_ns, (from > now ? from : now) + line_time);
+    const std::uint32_t unproven = load(port->unproven_bytes);
+    store(port->unproven_bytes, unproven + done < unproven ? UINT32_MAX : unproven + done);
+    port->proof_from_ns = port->pseudo_terminal ? now : now + line_time;
   }
   *written = done;
   return ok;
@@ -469,6 +556,13 @@ bool read(Handle h, std::uint8_t* data, std::uint32_t size, std::uint32_t* got) 
     }
     port->ahead_begin = 0;
     port->ahead_end = static_cast<std::uint32_t>(n);
+    // A servo answers once it has the whole request, so a reply that could
+    // not have come sooner proves the request arrived: a flush need not wait
+    // for it any more.
+    if (load(port->unproven_bytes) != 0 &&
+        (port->pseudo_terminal || now_ns() >= port->proof_from_ns)) {
+      forget_written_bytes(*port);
+    }
     done += take_ahead(*port, data + done, size - done);
   }
   *got = done;

@@ -255,6 +255,12 @@ bool opened_by_this_process(Handle) {
   return !state().forked_child;
 }
 
+// The script's line has one device; a child inherits all of it.
+void mark_inherited(Handle) {
+  std::lock_guard<std::recursive_mutex> g(guard());
+  state().forked_child = true;
+}
+
 // The device is free for others; the handle stays valid.
 void release_at_exit(Handle h) {
   std::lock_guard<std::recursive_mutex> g(guard());

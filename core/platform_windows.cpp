@@ -64,6 +64,7 @@ bool close_device(Handle h) {
 bool opened_by_this_process(Handle) {
   return true;
 }
+void mark_inherited(Handle) {}
 
 void release_at_exit(Handle h) {
   PurgeComm(as_win(h), PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR);

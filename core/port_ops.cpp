@@ -28,14 +28,18 @@ ComPort** find_slot(const ComPort* port) {
 void discard(ComPort** slot, bool locks_initialised) {
   ComPort* port = *slot;
   *slot = nullptr;
+  // A child made by fork() shares its parent's open device: emptying the
+  // buffers there would take the parent's bytes, so only the process that
+  // opened the port purges it. The child's copies of the port's locks may
+  // stand as a thread of the parent held them at the fork; they are freed
+  // with the record, not destroyed.
+  const bool inherited =
+      port->handle != plat::kInvalidHandle && !plat::opened_by_this_process(port->handle);
   if (port->handle != plat::kInvalidHandle) {
-    // A child made by fork() shares its parent's open device: emptying the
-    // buffers there would take the parent's bytes, so only the process that
-    // opened the port purges it.
-    if (plat::opened_by_this_process(port->handle)) plat::purge(port->handle, kPurgeAll);
+    if (!inherited) plat::purge(port->handle, kPurgeAll);
     plat::close_device(port->handle);
   }
-  if (locks_initialised) {
+  if (locks_initialised && !inherited) {
     plat::lock_delete(port->packet_lock);
     plat::lock_delete(port->transaction_lock);
   }
@@ -124,7 +128,12 @@ bool close_port(ComPort* port) {
 }
 
 bool change_baud_rate(ComPort* port, std::int32_t baud_rate) {
-  if (port == nullptr || port->handle == plat::kInvalidHandle) return false;
+  // A forked child may not change its parent's line, nor wait on a lock a
+  // thread of the parent held at the fork (port_check.h).
+  if (port == nullptr || port->handle == plat::kInvalidHandle ||
+      !plat::opened_by_this_process(port->handle)) {
+    return false;
+  }
   LockGuard packet(port->packet_lock);
   plat::purge(port->handle, kPurgeBuffers);
   // The settings as read go back with only the rate changed. Without them

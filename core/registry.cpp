@@ -13,6 +13,8 @@ std::int64_t sysfreq;
 namespace {
 bool attached = false;
 bool exit_handler_wanted = false;
+// Whether before_fork took the registry lock: not while detached.
+bool locked_for_fork = false;
 
 void on_exit_of_process() {
   detach_at_exit();
@@ -57,6 +59,29 @@ void on_open() {
   if (!exit_handler_wanted) return;
   exit_handler_wanted = false;
   std::atexit(on_exit_of_process);
+}
+
+void before_fork() {
+  if (!attached) return;
+  plat::lock_enter(registry_lock());
+  locked_for_fork = true;
+}
+
+void after_fork_in_parent() {
+  if (!locked_for_fork) return;
+  locked_for_fork = false;
+  plat::lock_leave(registry_lock());
+}
+
+void after_fork_in_child() {
+  if (!locked_for_fork) return;
+  locked_for_fork = false;
+  plat::lock_init(registry_lock());
+  for (ComPort* port : ComInfo) {
+    if (port != nullptr && port->handle != plat::kInvalidHandle) {
+      plat::mark_inherited(port->handle);
+    }
+  }
 }
 
 }  // namespace core

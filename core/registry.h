@@ -40,4 +40,15 @@ void register_exit_handler_at_first_open();
 // Called by the open operation with the registry lock held.
 void on_open();
 
+// Around fork(), where the library is loaded: before it, the registry lock is
+// taken, so that the child's copy of the table is never half-way through an
+// open or a close; after it the parent releases it, while the child starts
+// with a fresh lock (the one it copied belongs to a thread it does not have)
+// and marks every port it inherited (plat::mark_inherited): those give
+// nothing back when the child closes them or exits, and any other call on
+// them fails at once instead of waiting on a lock a thread of the parent held.
+void before_fork();
+void after_fork_in_parent();
+void after_fork_in_child();
+
 }  // namespace core

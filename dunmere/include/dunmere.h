@@ -138,8 +138,10 @@ enum StatusFlag {
  * no such device, EACCES no permission (the user is not in the device's group,
  * often "dialout"), EBUSY held by another program or another open, ENOTTY not
  * a serial device, EINVAL a rate the driver refused (0 and negative rates
- * included). On Windows the Win32 error of the call that failed (2 or 3: no
- * such port; 5: held by another program). A null name leaves EINVAL /
+ * included, and a rate the driver answered by setting another one more than
+ * 3 % away, as a UART asked for more than its clock allows does). On
+ * Windows the Win32 error of the call that failed (2 or 3: no such port; 5:
+ * held by another program). A null name leaves EINVAL /
  * ERROR_INVALID_PARAMETER, a full table EMFILE / ERROR_TOO_MANY_OPEN_FILES.
  * Read it at once, before any other call can change it.
  * A port this library has open under the same name is closed first, so its
@@ -158,9 +160,14 @@ DUNMERE_API ComPort* DUNMERE_CALL B3M_OpenPort(const char* name, int32_t baud_ra
  * null, a port closed already or any other address, which it leaves alone.
  * Bytes written just before are not lost: a write that awaits no answer (a
  * broadcast) still goes out whole. On Linux, where a write returns before
- * its bytes have left, the close first waits for them: at most their line
- * time and 20 ms, and not at all on a device that has gone. The same holds
- * for B3M_ChangeBaudrate and for the release at exit.
+ * its bytes have left, the close first waits for what can still be on its
+ * way: the bytes the driver reports queued and those the device itself may
+ * buffer (a UART's or an adapter's transmit buffer; none on a
+ * pseudo-terminal), at the rate the driver applied, and 20 ms more; never
+ * longer than all bytes not yet answered would take at that rate, and 20 ms.
+ * There is no wait once a reply has come for the last packet sent (the far
+ * end had it whole), nor on a device that has gone. The same holds for
+ * B3M_ChangeBaudrate and for the release at exit.
  * Threads: no other thread may be using the port or waiting for it. Ports
  * still open when the library is unloaded are closed then. At process exit on
  * Linux, where other threads may still be inside a call, they are only given
@@ -169,14 +176,23 @@ DUNMERE_API ComPort* DUNMERE_CALL B3M_OpenPort(const char* name, int32_t baud_ra
  * however the host got the library (linked at build time, loaded with dlopen
  * or preloaded). Only the process that opened a port gives its device back:
  * a child made with fork() that closes the port it inherited, or exits, only
- * drops its own hold, and the parent's port stays exactly as it was. */
+ * drops its own hold, and the parent's port stays exactly as it was.
+ * Forked children: a port inherited through fork() stays the parent's. In
+ * the child, B3M_ClosePort drops the child's own hold and B3M_Active answers;
+ * every packet and transaction on it fails at once with PortError, and
+ * B3M_ChangeBaudrate returns false, so the child never waits on a lock a
+ * thread of the parent held at the fork. The child's opens, closes and exit
+ * never wait on such a lock either; it may open the device anew only once
+ * the parent has let it go. */
 DUNMERE_API bool DUNMERE_CALL B3M_ClosePort(ComPort* port);
 /** B3M_ChangeBaudrate: changes the line's rate; nothing else is changed.
  *   port       an open port.
  *   baud_rate  the new rate in bits per second.
  * Returns true if the OS accepted the rate; false for a null or closed port
- * or a refused rate. Both of the driver's buffers are emptied first. The rate
- * is kept for B3M_CalcTimeout even when the OS refused it.
+ * or a refused rate. Linux: a rate the driver answered by setting another one
+ * more than 3 % away is refused too, and the line keeps its earlier rate;
+ * errno is EINVAL then. Both of the driver's buffers are emptied first. The
+ * rate is kept for B3M_CalcTimeout even when the OS refused it.
  * Threads: it waits only for a single send or receive, not for a whole
  * transaction: called while another thread's transaction is under way on the
  * port, it can fall between that send and its receive and drop the reply in

@@ -1,9 +1,14 @@
 // Opening and closing ports over the scripted line: the sequence of OS calls
 // and their values, and that every failure leaves nothing behind.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "port_check.h"
 #include "port_ops.h"
 #include "registry.h"
 #include "scripted_fixture.h"
@@ -338,7 +343,8 @@ TEST_F(PortOpen, DetachAtExitReleasesDevicesAndKeepsRecordsAndLocks) {
 }
 
 // A child made by fork() shares the devices its parent opened: its close
-// and its exit give nothing back, they only drop its own hold.
+// and its exit give nothing back, they only drop its own hold. The port's
+// locks are left alone: a thread of the parent may have held them.
 TEST_F(PortOpen, AForkedChildNeitherPurgesNorReleasesItsParentsDevice) {
   ComPort* kept = core::open_port("COM1", 9600);
   ComPort* closed = core::open_port("COM2", 9600);
@@ -349,11 +355,52 @@ TEST_F(PortOpen, AForkedChildNeitherPurgesNorReleasesItsParentsDevice) {
   scripted::forked_child(true);
   EXPECT_TRUE(core::close_port(closed));
   core::detach_at_exit();
-  std::vector<Call> calls;
-  for (const Event& e : scripted::events()) calls.push_back(e.call);
-  EXPECT_EQ(calls, (std::vector<Call>{Call::kClose, Call::kLockDelete, Call::kLockDelete}));
+  EXPECT_EQ(calls(), (std::vector<Call>{Call::kClose}));
   EXPECT_EQ(scripted::events_of(Call::kClose).at(0).handle, closed_handle);
   scripted::forked_child(false);
+}
+
+// The fork handlers, around a real fork(): the child starts with a fresh
+// registry lock, and every port it inherited refuses at once what would take
+// its locks; the parent goes on with the lock released.
+TEST_F(PortOpen, AForkedChildsInheritedPortsRefuseAtOnce) {
+  ComPort* port = core::open_port("COM1", 9600);
+  ASSERT_NE(port, nullptr);
+  core::before_fork();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    scripted::clear_events();
+    core::after_fork_in_child();
+    int failed = 0;
+    const auto check = [&failed](bool ok) { failed = failed * 2 + (ok ? 0 : 1); };
+    check(calls() == std::vector<Call>{Call::kLockInit});
+    check(!plat::opened_by_this_process(port->handle));
+    std::uint16_t status = 0;
+    core::Status word(&status);
+    check(!core::check_port(port, word) && status == core::kPortError);
+    scripted::clear_events();
+    check(!core::change_baud_rate(port, 115200) && scripted::events().empty());
+    check(core::close_port(port));
+    ComPort* again = core::open_port("COM1", 9600);
+    check(again != nullptr);
+    _exit(failed);
+  }
+  core::after_fork_in_parent();
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status));
+  // One bit per check, the first check the highest.
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(plat::opened_by_this_process(port->handle));
+  // The registry lock is free here: another thread can open and close.
+  std::thread other([] {
+    ComPort* p = core::open_port("COM2", 9600);
+    EXPECT_NE(p, nullptr);
+    EXPECT_TRUE(core::close_port(p));
+  });
+  other.join();
+  EXPECT_TRUE(core::close_port(port));
 }
 
 TEST_F(PortOpen, AttachAndDetachEachRunOnce) {
