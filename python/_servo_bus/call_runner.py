@@ -16,6 +16,7 @@ import queue
 import threading
 from typing import Any, Callable, Optional
 
+from .after_fork import renew_in_child
 from .port_gate import WAIT_SLICE_S, PortGate, Ticket
 from .status import PortClosedError
 
@@ -67,6 +68,12 @@ class CallRunner:
         self._jobs: "Optional[queue.SimpleQueue[Optional[_Job]]]" = None
         self._worker_pid = 0
         self._stopped = False
+        renew_in_child(self)
+
+    def _renew_after_fork(self) -> None:
+        # The parent's worker is not in the child; a new one starts on demand.
+        self._lock = threading.Lock()
+        self._jobs = None
 
     def run(self, operation: str, line: bool, function: Callable[..., Any], *args) -> Any:
         """``function(handle, *args)`` once the gate lets the call in. A line

@@ -11,6 +11,8 @@ import threading
 from ctypes import POINTER, c_bool, c_char_p, c_double, c_int32, c_uint8, c_uint16, c_uint32, c_void_p
 from typing import Dict, List, Optional, Sequence, Tuple, Union
 
+from .after_fork import renew_in_child
+
 PathLike = Union[str, "os.PathLike[str]"]
 
 
@@ -176,6 +178,10 @@ class Library:
         self.open_ports: Dict[bytes, object] = {}
         # Re-entrant: a Port collected while the lock is held closes itself.
         self.open_ports_lock = threading.RLock()
+        renew_in_child(self)
+
+    def _renew_after_fork(self) -> None:
+        self.open_ports_lock = threading.RLock()
 
     def __repr__(self) -> str:
         return "<%s library %r>" % (self.prefix, self.path)
@@ -195,6 +201,10 @@ class LibraryKind:
         self.package_dir = package_dir
         self._loaded: Dict[str, Library] = {}
         self._default: Optional[Library] = None
+        self._lock = threading.Lock()
+        renew_in_child(self)
+
+    def _renew_after_fork(self) -> None:
         self._lock = threading.Lock()
 
     def load(self, path: Optional[PathLike] = None) -> Library:

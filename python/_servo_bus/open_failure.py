@@ -15,7 +15,7 @@ import stat
 from typing import List, Optional, Tuple
 
 from .status import ServoError
-from .terminal_device import is_other_character_device
+from .terminal_device import is_other_character_device, rate_applied
 
 PERMISSION_DENIED = "permission_denied"
 BUSY = "busy"
@@ -223,7 +223,14 @@ def describe(device: str, baudrate: int, error: int, *, system: Optional[str] = 
     elif what == NOT_A_SERIAL_DEVICE:
         text += "not a serial device: it takes no serial line settings"
     elif what == RATE_REFUSED:
-        text += "the driver refused the rate of %d baud; try another rate" % baudrate
+        # A driver that keeps another rate without an error: the library
+        # refuses the open, and what the driver applies says why.
+        applied = 0 if windows else rate_applied(name, baudrate)
+        if applied > 0 and applied != baudrate:
+            text += ("the driver of %s set %d baud when asked for %d: that device cannot run "
+                     "at %d" % (name, applied, baudrate, baudrate))
+        else:
+            text += "the driver refused the rate of %d baud; try another rate" % baudrate
     else:
         text += "the system gave no reason" if error == 0 else _system_text(error, windows)
     return text + "."

@@ -16,7 +16,8 @@ from __future__ import annotations
 import threading
 from typing import Callable, Optional
 
-from .status import PortClosedError
+from .after_fork import renew_in_child
+from .status import PortClosedError, PortInheritedError
 
 # How long a wait lasts before it looks again: a thread that waits on a lock
 # handles its signals only between waits on some systems.
@@ -52,6 +53,17 @@ class PortGate:
         self._abandoned = 0
         self._line_taken = False
         self.closed_why = ""
+        # In a child made by fork(): the port is the parent's.
+        self.inherited = False
+        renew_in_child(self)
+
+    def _renew_after_fork(self) -> None:
+        # Calls inside at the fork were the parent's threads'; none is here.
+        self._state = threading.Condition(threading.Lock())
+        self._inside = 0
+        self._abandoned = 0
+        self._line_taken = False
+        self.inherited = True
 
     @property
     def closed(self) -> bool:
@@ -78,6 +90,8 @@ class PortGate:
                     return None
                 if self._handle is None:
                     raise PortClosedError(self._device, ticket.operation, self.closed_why)
+                if self.inherited and ticket.line:
+                    raise PortInheritedError(self._device, ticket.operation)
                 if not self._abandoned and not (ticket.line and self._line_taken):
                     break
                 # Never the main thread's wait (see call_runner): no slices.

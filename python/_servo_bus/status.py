@@ -134,6 +134,20 @@ class PortClosedError(ServoError):
         self.device = device
 
 
+class PortInheritedError(ServoError):
+    """A line call on a port that a child made by fork() inherited: the port
+    is the parent's, which may be using it, so the child may only close it
+    (and open the device anew once the parent has let it go). Raised at once,
+    before anything is sent; ``status`` is ``PortError``, what the library
+    reports for it."""
+
+    def __init__(self, device: str, operation: str) -> None:
+        super().__init__(operation, int(StatusFlag.PortError),
+                         "%s: the port %r was opened by the parent process; in a child made by "
+                         "fork() it may only be closed" % (operation, device))
+        self.device = device
+
+
 class PortLostError(ServoError):
     """The device has gone: the call failed with ``PortError`` and the port
     no longer answers as active (``active()`` is False), as when an adapter

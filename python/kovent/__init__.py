@@ -35,11 +35,11 @@ from _servo_bus.port import Port as _Port
 from _servo_bus.profile import Field, Profile, ProfileError
 from _servo_bus.rates import RS as RATES
 from _servo_bus.rates import LineRates
-from _servo_bus.status import (PortClosedError, PortLostError, ServoError, ServoTimeout,
-                               StatusFlag, describe)
+from _servo_bus.status import (PortClosedError, PortInheritedError, PortLostError, ServoError,
+                               ServoTimeout, StatusFlag, describe)
 
 __all__ = ["Port", "StatusFlag", "ServoError", "ServoTimeout", "PortClosedError", "PortOpenError",
-           "PortLostError", "LibraryNotFoundError", "Library", "RATES", "LineRates",
+           "PortLostError", "PortInheritedError", "LibraryNotFoundError", "Library", "RATES", "LineRates",
            "Profile", "ProfileError", "Field",
            "load_library", "describe", "list_ports", "PortInfo", "DEFAULT_TIMEOUT_MS", "ENV_VAR",
            "__version__"]

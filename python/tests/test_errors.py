@@ -10,7 +10,8 @@ import pytest
 
 import kovent
 from _servo_bus.open_failure import PortOpenError
-from _servo_bus.status import PortClosedError, PortLostError, ServoError, ServoTimeout, failure
+from _servo_bus.status import (PortClosedError, PortInheritedError, PortLostError, ServoError,
+                               ServoTimeout, failure)
 
 
 @pytest.mark.parametrize("fault, kind", [
@@ -44,6 +45,7 @@ def errors():
         "ServoError": ServoError("RS_ReadWordData", 0x2204, details="id=1, address=0x30"),
         "ServoTimeout": failure("RS_RxPacket", 0x0100, details="size=256", received=b"\xfd\xdf"),
         "PortClosedError": PortClosedError("/dev/ttyUSB0", "RS_Ping", " (closed)"),
+        "PortInheritedError": PortInheritedError("/dev/ttyUSB0", "RS_Ping"),
         "PortLostError": PortLostError("RS_ReadWordData", 0x0400, "/dev/ttyUSB0",
                                        details="id=1, address=0x30"),
         "PortOpenError": PortOpenError("RS_OpenPort", "/dev/ttyUSB9", 115200, 2, system="Linux"),

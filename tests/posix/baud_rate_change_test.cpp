@@ -1,8 +1,12 @@
 // A baud-rate change on a real pseudo-terminal changes the rate and nothing
 // else: the terminal settings go back exactly as they were read, including
-// those the library never sets.
+// those the library never sets. The rate the driver applied is read back
+// after it is set; a pseudo-terminal applies any rate, so none fails there.
 #include <gtest/gtest.h>
 #include <termios.h>
+
+#include <cerrno>
+#include <cstdint>
 
 #include "platform.h"
 #include "port_ops.h"
@@ -45,6 +49,23 @@ TEST(BaudRateChange, LeavesEveryOtherTerminalSettingAsItWasRead) {
   for (std::size_t i = 0; i < NCCS; ++i) EXPECT_EQ(after.c_cc[i], before.c_cc[i]) << i;
 
   EXPECT_TRUE(core::close_port(port));
+  core::detach();
+}
+
+TEST(BaudRateReadBack, PassesEveryRateAPseudoTerminalApplies) {
+  core::attach();
+  for (const std::int32_t rate : {1, 300, 9600, 115200, 1000000, 3000000, 12000000}) {
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    ComPort* port = core::open_port(pty.path().c_str(), rate);
+    ASSERT_NE(port, nullptr) << rate << " baud, errno " << errno;
+    plat::LineSettings line;
+    ASSERT_TRUE(plat::get_line_settings(port->handle, &line));
+    EXPECT_EQ(line.baud_rate, static_cast<std::uint32_t>(rate));
+    EXPECT_TRUE(core::change_baud_rate(port, rate + rate / 2 + 1))
+        << rate << " baud, errno " << errno;
+    EXPECT_TRUE(core::close_port(port));
+  }
   core::detach();
 }
 

@@ -4,13 +4,20 @@
 // as it was: the lock, the exclusive mode, the bytes waiting in the input,
 // and a port that still works.
 //
-//   fork_host exit|close
+//   fork_host exit|close|reused-pid
+//
+// reused-pid: the child's getpid() answers the parent's ID, as it would in a
+// later process given the opener's ID once the opener had died; the child
+// must still count as one that inherited the port. This host defines and
+// exports getpid() itself, which the library's calls reach in place of the C
+// library's, should the library ask.
 //
 // Exit status 0 when all of that held; otherwise the first check that failed
 // is on stderr.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +29,14 @@
 
 #include "kovent.h"
 #include "pseudo_terminal.h"
+
+namespace {
+pid_t pretend_pid = 0;
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) pid_t getpid(void) {
+  return pretend_pid != 0 ? pretend_pid : static_cast<pid_t>(syscall(SYS_getpid));
+}
 
 namespace {
 
@@ -48,6 +63,8 @@ bool another_opener_refused(const char* path) {
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
   const bool child_closes = std::strcmp(argv[1], "close") == 0;
+  const bool reused_pid = std::strcmp(argv[1], "reused-pid") == 0;
+  const pid_t parent = getpid();
   Pty pty;
   if (!pty.ok()) return fail("no pseudo-terminal");
   ComPort* port = RS_OpenPort(pty.path().c_str(), 115200);
@@ -66,6 +83,7 @@ int main(int argc, char** argv) {
   const pid_t child = fork();
   if (child < 0) return fail("fork failed");
   if (child == 0) {
+    if (reused_pid) pretend_pid = parent;
     if (child_closes && !RS_ClosePort(port)) _exit(3);
     std::exit(0);  // the exit handlers run, as in any host
   }

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -19,7 +20,37 @@ TEST_P(ForkedChild, LeavesTheParentsPortAsItWas) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
-INSTANTIATE_TEST_SUITE_P(ExitAndClose, ForkedChild, ::testing::Values("exit", "close"),
-                         [](const auto& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(ExitAndClose, ForkedChild,
+                         ::testing::Values("exit", "close", "reused-pid"), [](const auto& info) {
+                           std::string name = info.param;
+                           for (char& c : name) c = c == '-' ? '_' : c;
+                           return name;
+                         });
+
+using Race = std::pair<const char*, const char*>;
+class ForkedDuringACall : public ::testing::TestWithParam<Race> {};
+
+// 40 rounds each; the host kills a child that has not ended within a second.
+TEST_P(ForkedDuringACall, EveryChildEndsWithinASecond) {
+  const char* argv[] = {FORK_RACE_HOST, GetParam().first, GetParam().second, nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, FORK_RACE_HOST, nullptr, nullptr, const_cast<char**>(argv), environ),
+            0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
+INSTANTIATE_TEST_SUITE_P(ThreadsAndActions, ForkedDuringACall,
+                         ::testing::Values(Race{"open-close", "exit"}, Race{"open-close", "close"},
+                                           Race{"open-close", "open"}, Race{"read", "exit"},
+                                           Race{"read", "close"}, Race{"read", "call"},
+                                           Race{"read", "open"}),
+                         [](const auto& info) {
+                           std::string name =
+                               std::string(info.param.first) + "_" + info.param.second;
+                           for (char& c : name) c = c == '-' ? '_' : c;
+                           return name;
+                         });
 
 }  // namespace

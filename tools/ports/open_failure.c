@@ -306,9 +306,20 @@ const char* open_failure_describe(const char* device, int32_t baud, uint32_t os_
     case NOT_A_SERIAL_DEVICE:
       add(&t, "not a serial device: it takes no serial line settings");
       break;
-    case RATE_REFUSED:
+    case RATE_REFUSED: {
+#ifndef _WIN32
+      /* A driver that keeps another rate without an error: the library
+         refuses the open, and what the driver applies says why. */
+      const long applied = terminal_device_rate_applied(name, (long)baud);
+      if (applied > 0 && applied != (long)baud) {
+        add(&t, "the driver of %s set %ld baud when asked for %ld: that device cannot run at %ld",
+            name, applied, (long)baud, (long)baud);
+        break;
+      }
+#endif
       add(&t, "the driver refused the rate of %ld baud; try another rate", (long)baud);
       break;
+    }
     case OTHER:
       if (os_error == 0) {
         add(&t, "the system gave no reason");

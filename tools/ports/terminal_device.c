@@ -2,11 +2,15 @@
    drivers and the device's numbers. */
 #include "terminal_device.h"
 
+#include <asm/termbits.h> /* termios2; <termios.h> must not be included with it */
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 /* Each line: name, device path, major number, minors ("64" or "0-1048575"),
    type. */
@@ -42,4 +46,26 @@ int terminal_device_is_other_character_device(const char* device) {
   drivers[n] = '\0';
   if (n == 0 || !complete) return 0;
   return !terminal_device_listed(drivers, major(st.st_rdev), minor(st.st_rdev));
+}
+
+long terminal_device_rate_applied(const char* device, long baud) {
+  if (device == NULL || baud <= 0) return 0;
+  const int fd = open(device, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return 0;
+  long applied = 0;
+  struct termios2 was;
+  if (ioctl(fd, TCGETS2, &was) == 0) {
+    struct termios2 asked = was;
+    asked.c_cflag &= ~(tcflag_t)(CBAUD | CIBAUD);
+    asked.c_cflag |= BOTHER | (BOTHER << IBSHIFT);
+    asked.c_ispeed = (speed_t)baud;
+    asked.c_ospeed = (speed_t)baud;
+    struct termios2 now;
+    if (ioctl(fd, TCSETS2, &asked) == 0 && ioctl(fd, TCGETS2, &now) == 0) {
+      applied = (long)now.c_ospeed;
+    }
+    ioctl(fd, TCSETS2, &was);
+  }
+  close(fd);
+  return applied;
 }

@@ -18,6 +18,12 @@ int terminal_device_is_other_character_device(const char* device);
    /proc/tty/drivers, covers the device numbers major:minor: 1 yes, 0 no. */
 int terminal_device_listed(const char* drivers, unsigned major, unsigned minor);
 
+/* The rate the driver of `device` applies when asked for `baud`, as it
+   reads back: a driver may take a rate it cannot run without an error and
+   keep another. The device's settings are put back as they were. 0 when it
+   cannot be told (the device does not open, or is held). */
+long terminal_device_rate_applied(const char* device, long baud);
+
 #ifdef __cplusplus
 }
 #endif
