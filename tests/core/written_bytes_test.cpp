@@ -27,7 +27,7 @@ const Case kCases[] = {
     // A pseudo-terminal whose far end took every byte at once: the nominal
     // line time of 500 writes of 185 bytes at 115200 is about 8 s ahead.
     {"500 broadcasts on a pty drained at once",
-     {500 * 185, kNow + 500 * 185 * at(115200)},
+     {500 * 185, kNow + std::int64_t{500} * 185 * at(115200)},
      {kNow, 0, 0, at(115200)},
      core::kLeaveAllowanceNs},
     {"9 bytes at 1 baud on a pty",
