@@ -31,12 +31,15 @@ class DeadlineRead {
 
  private:
   bool read_part(std::uint8_t* dst, std::uint32_t size, std::uint32_t within_ms);
-  bool past_deadline() const;
+  // Whether the part just read ended by the deadline; keeps the time left.
+  bool in_time(std::int64_t read_left_ns);
 
   plat::Handle handle_;
   std::int32_t budget_ms_;
   Status& status_;
   double deadline_;
+  // The time left after the first part, for the rest.
+  double left_ms_ = 0.0;
   std::int32_t received_ = 0;
 };
 

@@ -140,6 +140,11 @@ bool clear_error(Handle h);
 bool write(Handle h, const std::uint8_t* data, std::uint32_t size, std::uint32_t* written);
 // Obeys the last timeouts set; a timeout is a success with a short count.
 bool read(Handle h, std::uint8_t* data, std::uint32_t size, std::uint32_t* got);
+// What the last read had left of its time limit when it ended, where the
+// platform knows it without reading the clock (the kernel's own count of the
+// wait); -1 where it does not, or for a read without a limit. A read that
+// took what was already there had all of it left.
+std::int64_t read_time_left_ns(Handle h);
 
 // A re-entrant lock in storage large enough for a CRITICAL_SECTION or a
 // pthread_mutex_t; each implementation checks the size it needs.

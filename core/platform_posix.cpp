@@ -14,6 +14,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
@@ -60,15 +61,20 @@ struct Port {
   // came): only these can an output flush still drop. Written by one sender
   // at a time but read at exit by a thread that holds no lock.
   std::uint32_t unproven_bytes;
-  // When those bytes will have left at the latest, had each write's bytes
-  // gone out at the line's rate from the moment it returned. An upper bound
-  // only: devices that take bytes faster than the rate (pseudo-terminals, USB
-  // CDC, network bridges) are done long before.
-  std::int64_t sent_by_ns;
-  // A reply read from this time on proves the far end holds the last write:
-  // its own line time after the write returned (at once on a pseudo-terminal).
-  std::int64_t proof_from_ns;
+  // The last write's own line time. A reply that comes after the receive has
+  // waited that long proves the far end holds the whole write (on a
+  // pseudo-terminal any reply does): a servo answers only once it has it.
+  std::int64_t last_write_line_ns;
+  // The termios as last applied, so that a change of VMIN is one request.
+  termios2 applied;
+  // Whether replies arrive byte by byte (a UART without FIFO, a byte-paced
+  // virtual bus): then a read lets the kernel wait for a whole part (VMIN)
+  // instead of waking for every byte. Learnt from the line itself.
+  bool trickles;
   Timeouts timeouts;
+  // What the last read had left of its time limit when it ended, from the
+  // kernel's own account of the wait; -1 for no limit.
+  std::int64_t left_ns;
   std::uint32_t ahead_begin;
   std::uint32_t ahead_end;
   std::uint8_t ahead[512];
@@ -158,7 +164,7 @@ void sleep_until(std::int64_t until_ns) {
 // device that has stopped taking bytes cannot hold it; a device that has
 // gone returns at once, since nothing it holds can be sent.
 void let_written_bytes_leave(Port& port) {
-  const core::UnsentBytes unsent{load(port.unproven_bytes), load(port.sent_by_ns)};
+  const core::UnsentBytes unsent{load(port.unproven_bytes)};
   if (unsent.unproven == 0) return;
   pollfd p{port.fd, 0, 0};
   if (poll(&p, 1, 0) < 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return;
@@ -173,7 +179,6 @@ void let_written_bytes_leave(Port& port) {
 // After an output flush nothing written before it is on its way any more.
 void forget_written_bytes(Port& port) {
   store(port.unproven_bytes, std::uint32_t{0});
-  store(port.sent_by_ns, std::int64_t{0});
 }
 
 // The device's own transmit buffer, beyond what its driver counts as queued.
@@ -218,7 +223,35 @@ bool set_checked(Port& port, termios2 wanted, termios2 previous) {
     return false;
   }
   port.byte_ns = byte_time_ns(now.c_ospeed);
+  port.applied = now;
   return true;
+}
+
+// A part whose missing bytes take at least this long on the line is waited
+// for whole in the kernel, when the line trickles: each byte's wake-up costs
+// more than the one request that sets VMIN. Below it (a megabaud line, whose
+// bytes come closer together than a wake-up takes) polling costs less.
+constexpr std::int64_t kWholePartNs = 200 * 1000;
+
+// Sets VMIN, which n_tty's poll and read both obey: poll reports input only
+// once that many bytes are in. Fails harmlessly: polling stays correct.
+void set_minimum(Port& port, std::uint32_t bytes) {
+  const cc_t minimum = static_cast<cc_t>(bytes > 255 ? 255 : bytes);
+  if (port.applied.c_cc[VMIN] == minimum) return;
+  termios2 t = port.applied;
+  t.c_cc[VMIN] = minimum;
+  if (ioctl_retry(port.fd, TCSETS2, &t) == 0) port.applied = t;
+}
+
+// Reads what the driver holds now, when VMIN may exceed it: a read never asks
+// for more than is there, so it cannot block.
+ssize_t read_what_is_there(Port& port) {
+  int there = 0;
+  if (ioctl(port.fd, FIONREAD, &there) != 0 || there <= 0) return 0;
+  const std::size_t n = static_cast<std::size_t>(there) < sizeof port.ahead
+                            ? static_cast<std::size_t>(there)
+                            : sizeof port.ahead;
+  return ::read(port.fd, port.ahead, n);
 }
 
 pthread_mutex_t* as_mutex(Lock& l) {
@@ -499,14 +532,9 @@ bool write(Handle h, const std::uint8_t* data, std::uint32_t size, std::uint32_t
     done += static_cast<std::uint32_t>(n);
   }
   if (done > 0) {
-    const std::int64_t now = now_ns();
-    const std::int64_t line_time = done * port->byte_ns;
-    // Queued behind whatever is still going out.
-    const std::int64_t from = load(port->sent_by_ns);
-    store(port->sent_by_ns, (from > now ? from : now) + line_time);
     const std::uint32_t unproven = load(port->unproven_bytes);
     store(port->unproven_bytes, unproven + done < unproven ? UINT32_MAX : unproven + done);
-    port->proof_from_ns = port->pseudo_terminal ? now : now + line_time;
+    port->last_write_line_ns = done * port->byte_ns;
   }
   *written = done;
   return ok;
@@ -515,58 +543,79 @@ bool write(Handle h, const std::uint8_t* data, std::uint32_t size, std::uint32_t
 bool read(Handle h, std::uint8_t* data, std::uint32_t size, std::uint32_t* got) {
   Port* port = as_port(h);
   std::uint32_t done = take_ahead(*port, data, size);
-  if (done == size) {
-    *got = done;
-    return true;
-  }
   const Timeouts& t = port->timeouts;
   const std::uint64_t total_ms =
       static_cast<std::uint64_t>(t.read_total_multiplier) * size + t.read_total_constant;
   const bool no_limit = total_ms == 0;
-  const std::int64_t deadline = now_ns() + static_cast<std::int64_t>(total_ms) * 1000000;
+  const std::int64_t total_ns = static_cast<std::int64_t>(total_ms) * 1000000;
+  // The kernel counts the wait down in `left` (the raw ppoll writes back the
+  // time left, which the C library's wrapper hides), so the read needs no
+  // clock of its own.
+  timespec left = to_timespec(total_ns);
+  const auto left_ns = [&left] {
+    return static_cast<std::int64_t>(left.tv_sec) * 1000000000 + left.tv_nsec;
+  };
 
   bool ok = true;
   while (done < size) {
-    timespec wait{};
-    if (!no_limit) {
-      const std::int64_t left = deadline - now_ns();
-      if (left <= 0) break;
-      wait = to_timespec(left);
-    }
+    if (!no_limit && left_ns() <= 0) break;
+    const std::uint32_t missing = size - done;
+    const bool whole = port->trickles && missing * port->byte_ns >= kWholePartNs;
+    set_minimum(*port, whole ? missing : 0);
     pollfd p{port->fd, POLLIN, 0};
-    const int r = ppoll(&p, 1, no_limit ? nullptr : &wait, nullptr);
+    const long r = syscall(SYS_ppoll, &p, 1, no_limit ? nullptr : &left, nullptr, 8);
     if (r < 0) {
       if (errno == EINTR) continue;
       ok = false;
       break;
     }
-    if (r == 0) continue;  // woke at the deadline; the loop head decides
-    if ((p.revents & POLLIN) == 0) {
-      ok = false;  // hung up or failed with nothing left to read
-      break;
-    }
-    // Everything there is, not just what this read asked for (see Port).
-    const ssize_t n = ::read(port->fd, port->ahead, sizeof port->ahead);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    // Readable yet nothing to read is the end of the line: a hung-up tty.
-    // Waiting on would spin, since poll() keeps reporting it at once.
-    if (n <= 0) {
-      ok = false;
-      break;
+    ssize_t n = 0;
+    if (r == 0) {
+      // The limit: with VMIN above what came, take what there is.
+      left = timespec{};
+      n = port->applied.c_cc[VMIN] > 0 ? read_what_is_there(*port) : 0;
+      if (n <= 0) continue;
+    } else {
+      if ((p.revents & POLLIN) == 0) {
+        ok = false;  // hung up or failed with nothing left to read
+        break;
+      }
+      // Everything there is, not just what this read asked for (see Port);
+      // VMIN's bytes are in, so the read does not block.
+      n = ::read(port->fd, port->ahead, sizeof port->ahead);
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      // Readable yet nothing to read is the end of the line: a hung-up tty.
+      // Waiting on would spin, since poll() keeps reporting it at once.
+      if (n <= 0) {
+        ok = false;
+        break;
+      }
     }
     port->ahead_begin = 0;
     port->ahead_end = static_cast<std::uint32_t>(n);
+    const std::uint32_t took = take_ahead(*port, data + done, missing);
+    done += took;
+    // A part that needs a second wake-up came in pieces: the next waits for
+    // whole parts. Clearly more than the part at once (a byte-paced line may
+    // bring one more before the read): the line hands bytes over in packets,
+    // and polling wakes once anyway.
+    if (done < size && !whole) port->trickles = true;
+    if (static_cast<std::uint32_t>(n) > missing + 1) port->trickles = false;
     // A servo answers once it has the whole request, so a reply that could
     // not have come sooner proves the request arrived: a flush need not wait
     // for it any more.
     if (load(port->unproven_bytes) != 0 &&
-        (port->pseudo_terminal || now_ns() >= port->proof_from_ns)) {
+        (port->pseudo_terminal || total_ns - left_ns() >= port->last_write_line_ns)) {
       forget_written_bytes(*port);
     }
-    done += take_ahead(*port, data + done, size - done);
   }
+  port->left_ns = no_limit ? -1 : left_ns();
   *got = done;
   return ok;
+}
+
+std::int64_t read_time_left_ns(Handle h) {
+  return as_port(h)->left_ns;
 }
 
 void lock_init(Lock& l) {

@@ -371,6 +371,11 @@ bool write(Handle h, const std::uint8_t* data, std::uint32_t size, std::uint32_t
   return true;
 }
 
+// The script's clock is the test's to read; the core reads it as on Windows.
+std::int64_t read_time_left_ns(Handle) {
+  return -1;
+}
+
 bool read(Handle h, std::uint8_t* data, std::uint32_t size, std::uint32_t* got) {
   std::lock_guard<std::recursive_mutex> g(guard());
   scripted::State& s = state();

@@ -181,6 +181,11 @@ bool write(Handle h, const std::uint8_t* data, std::uint32_t size, std::uint32_t
   return ok;
 }
 
+// ReadFile does not say how much of its timeout it used.
+std::int64_t read_time_left_ns(Handle) {
+  return -1;
+}
+
 bool read(Handle h, std::uint8_t* data, std::uint32_t size, std::uint32_t* got) {
   DWORD n = 0;
   const bool ok = ReadFile(as_win(h), data, size, &n, nullptr) != 0;

@@ -5,14 +5,15 @@
 // waits, but only for what can still be on its way:
 //   - bytes a reply has proven received are not waited for (a servo answers
 //     once it has the whole request);
-//   - of the others, what the driver reports queued and what the device's own
-//     transmit buffer may hold (a UART's FIFO, an adapter's chip), at the rate
-//     the driver applied, plus an allowance for the tty layer and the adapter;
-//   - and never later than all of them would have left at that rate, had
-//     each write's bytes gone out from the moment it returned.
+//   - of the others, only what can still be on its way: what the driver
+//     reports queued and what the device's own transmit buffer may hold (a
+//     UART's FIFO, an adapter's chip), at the rate the driver applied, plus
+//     an allowance for the tty layer and the adapter.
 // The wait is not a running total of every write since the open: devices
 // that take bytes faster than the line's rate (pseudo-terminals, USB CDC,
-// network bridges) are done long before such a total.
+// network bridges) are done long before such a total. Nor does a write read
+// the clock to keep one: that costs a system call on machines whose clock
+// the C library cannot read by itself.
 #pragma once
 
 #include <cstdint>
@@ -32,8 +33,6 @@ inline constexpr std::uint32_t kAdapterFifoBytes = 256;
 struct UnsentBytes {
   // Bytes written since the far end last proved it had all of them.
   std::uint32_t unproven = 0;
-  // When those will have left at the latest (see above).
-  std::int64_t sent_by_ns = 0;
 };
 
 struct LineNow {
@@ -50,12 +49,8 @@ struct LineNow {
 inline std::int64_t written_bytes_gone_by(const UnsentBytes& unsent, const LineNow& line) {
   if (unsent.unproven == 0) return line.now_ns;
   const std::int64_t held = unsent.unproven < line.fifo_bytes ? unsent.unproven : line.fifo_bytes;
-  const std::int64_t by_queue = line.now_ns +
-                                (static_cast<std::int64_t>(line.queued) + held) * line.byte_ns +
-                                kLeaveAllowanceNs;
-  const std::int64_t by_line = unsent.sent_by_ns + kLeaveAllowanceNs;
-  const std::int64_t until = by_queue < by_line ? by_queue : by_line;
-  return until > line.now_ns ? until : line.now_ns;
+  return line.now_ns + (static_cast<std::int64_t>(line.queued) + held) * line.byte_ns +
+         kLeaveAllowanceNs;
 }
 
 }  // namespace core

@@ -2,11 +2,15 @@
 
 Python handles a signal only between bytecodes, on the main thread, so a
 call into the library would hold Ctrl-C back for its whole budget. The main
-thread's calls therefore run on a worker thread of the port while the main
-thread waits in short slices: a KeyboardInterrupt (or any exception a signal
-handler raises) ends the wait at once, the call's result is dropped, and the
-port stays held until the call has ended in the library (see port_gate).
-Other threads receive no signals and call the library themselves.
+thread's long calls therefore run on a worker thread of the port while the
+main thread waits in short slices: a KeyboardInterrupt (or any exception a
+signal handler raises) ends the wait at once, the call's result is dropped,
+and the port stays held until the call has ended in the library (see
+port_gate). Short calls, whose budget is at most DIRECT_BUDGET_MS, run on
+the main thread itself when the port is free: Ctrl-C then takes effect when
+the call returns, within that bound, and the call is spared the hand-over,
+whose wake-ups and context switches cost more than the call itself. Other
+threads receive no signals and call the library themselves.
 """
 
 from __future__ import annotations
@@ -58,6 +62,13 @@ def _serve(gate: PortGate, jobs: "queue.SimpleQueue[Optional[_Job]]") -> None:
         job.done.release()
 
 
+# The longest budget a main-thread call may wait out before Ctrl-C takes
+# effect: a quarter of a second is still "at once" to a user at a keyboard,
+# and covers the package's default (DEFAULT_TIMEOUT_MS) and the budgets a
+# control loop gives its servos.
+DIRECT_BUDGET_MS = 250
+
+
 class CallRunner:
     """Runs one port's library calls: the main thread's on a worker."""
 
@@ -75,13 +86,22 @@ class CallRunner:
         self._lock = threading.Lock()
         self._jobs = None
 
-    def run(self, operation: str, line: bool, function: Callable[..., Any], *args) -> Any:
+    def run(self, operation: str, line: bool, function: Callable[..., Any], *args,
+            budget_ms: Optional[int] = None) -> Any:
         """``function(handle, *args)`` once the gate lets the call in. A line
-        call takes the library's port locks (see PortGate). Raises
-        PortClosedError once a close has begun."""
+        call takes the library's port locks (see PortGate). ``budget_ms``:
+        the longest the call waits for a reply; None where it is not known.
+        Raises PortClosedError once a close has begun."""
         ticket = Ticket(operation, line)
         if threading.current_thread() is not threading.main_thread():
             return _call(self._gate, ticket, function, args)
+        if budget_ms is not None and budget_ms <= DIRECT_BUDGET_MS:
+            handle = self._gate.enter_now(ticket)
+            if handle is not None:
+                try:
+                    return function(handle, *args)
+                finally:
+                    self._gate.leave(ticket)
         job = _Job(ticket, function, args)
         self._submit(job)
         try:

@@ -23,6 +23,12 @@ BytesLike = Union[bytes, bytearray, memoryview, Iterable[int]]
 
 DEFAULT_TIMEOUT_MS = 100
 
+# The exports that wait for a reply, their budget the argument before the
+# status word, and those that send only.
+_RECEIVES = frozenset(("ReadBlockData", "ReadWordData", "ReadByteData", "WriteBlockData",
+                       "WriteWordData", "WriteByteData", "Ping", "RxPacket"))
+_SEND_ONLY = frozenset(("TxPacket", "WriteSyncData", "Active"))
+
 # On Windows the library keeps only the first 30 characters of a device
 # name, and finds an earlier port of the same name only when the whole name
 # matches them.
@@ -305,7 +311,10 @@ class Port:
         runner = self._runner
         if runner is None:
             raise PortClosedError(self.device, operation, "")
-        return runner.run(operation, line, self._functions[name], *args)
+        # What a call may wait for a reply: its budget, the argument before
+        # the status word; nothing for the calls that await none.
+        budget = args[-2] if name in _RECEIVES else (0 if name in _SEND_ONLY else None)
+        return runner.run(operation, line, self._functions[name], *args, budget_ms=budget)
 
     # Settings
 

@@ -52,6 +52,8 @@ class PortGate:
         self._inside = 0
         self._abandoned = 0
         self._line_taken = False
+        # Threads waiting in enter() or for a close, which leave() must wake.
+        self._waiting = 0
         self.closed_why = ""
         # In a child made by fork(): the port is the parent's.
         self.inherited = False
@@ -63,6 +65,7 @@ class PortGate:
         self._inside = 0
         self._abandoned = 0
         self._line_taken = False
+        self._waiting = 0
         self.inherited = True
 
     @property
@@ -88,19 +91,34 @@ class PortGate:
             while True:
                 if ticket.abandoned:
                     return None
-                if self._handle is None:
-                    raise PortClosedError(self._device, ticket.operation, self.closed_why)
-                if self.inherited and ticket.line:
-                    raise PortInheritedError(self._device, ticket.operation)
-                if not self._abandoned and not (ticket.line and self._line_taken):
-                    break
+                if self._may_enter(ticket):
+                    return self._let_in(ticket)
                 # Never the main thread's wait (see call_runner): no slices.
-                self._state.wait()
-            self._inside += 1
-            ticket.inside = True
-            if ticket.line:
-                self._line_taken = True
-            return self._handle
+                self._waiting += 1
+                try:
+                    self._state.wait()
+                finally:
+                    self._waiting -= 1
+
+    def enter_now(self, ticket: Ticket) -> Optional[int]:
+        """The handle if the call may use it at once; None where it would
+        have to wait. Raises as ``enter`` does."""
+        with self._state:
+            return self._let_in(ticket) if self._may_enter(ticket) else None
+
+    def _may_enter(self, ticket: Ticket) -> bool:
+        if self._handle is None:
+            raise PortClosedError(self._device, ticket.operation, self.closed_why)
+        if self.inherited and ticket.line:
+            raise PortInheritedError(self._device, ticket.operation)
+        return not self._abandoned and not (ticket.line and self._line_taken)
+
+    def _let_in(self, ticket: Ticket) -> int:
+        self._inside += 1
+        ticket.inside = True
+        if ticket.line:
+            self._line_taken = True
+        return self._handle  # type: ignore[return-value]
 
     def leave(self, ticket: Ticket) -> None:
         """The call has returned from the library."""
@@ -111,7 +129,12 @@ class PortGate:
                 self._line_taken = False
             if ticket.abandoned:
                 self._abandoned -= 1
-            self._state.notify_all()
+            # Most calls find nobody waiting: a notify would cost them more
+            # than the call's own bookkeeping.
+            if self._waiting:
+                self._state.notify_all()
+            if self._to_free is None:
+                return
             handle = self._take_if_idle()
         self._free_now(handle)
 
@@ -158,7 +181,11 @@ class PortGate:
                     break
                 if self._freed or enough():
                     return
-                self._state.wait(WAIT_SLICE_S)
+                self._waiting += 1
+                try:
+                    self._state.wait(WAIT_SLICE_S)
+                finally:
+                    self._waiting -= 1
         self._free_now(handle)
 
     def _take_if_idle(self) -> Optional[int]:

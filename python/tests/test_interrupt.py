@@ -54,3 +54,49 @@ def test_ctrl_c_ends_a_long_read_at_once_and_the_port_works_after_it(buses, modu
         child.wait()
         child.stdout.close()
         child.stderr.close()
+
+
+SHORT_CALLS = r"""
+import sys, time
+sys.path.insert(0, sys.argv[1])
+module = __import__(sys.argv[2])
+port = module.Port(sys.argv[3], 115200)
+print("ready", flush=True)
+try:
+    while True:
+        try:
+            port.read_word(1, 0x2A, timeout_ms=int(sys.argv[4]))
+        except module.ServoTimeout:
+            pass
+except KeyboardInterrupt:
+    print(time.monotonic(), flush=True)
+    port.close()
+"""
+
+
+@pytest.mark.parametrize("protocol", ["rs"])
+def test_ctrl_c_during_short_calls_on_the_main_thread_ends_within_their_budget(
+        buses, module, protocol):
+    # Calls this short run on the main thread itself; Ctrl-C takes effect
+    # when the one under way returns.
+    budget_ms = 200
+    device = buses.start(protocol, "--id", "1", "--fault", "1:silent")
+    child = subprocess.Popen(
+        [sys.executable, "-c", SHORT_CALLS, str(Path(__file__).resolve().parent.parent),
+         module.__name__, device, str(budget_ms)],
+        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        assert child.stdout.readline().strip() == "ready"
+        time.sleep(0.3)
+        sent = time.monotonic()
+        child.send_signal(signal.SIGINT)
+        line = child.stdout.readline()
+        assert line, child.stderr.read()
+        # After at most the budget of the call under way, well before twice it.
+        assert float(line) - sent < 2 * budget_ms / 1000
+        assert child.wait(timeout=30) == 0, child.stderr.read()
+    finally:
+        child.kill()
+        child.wait()
+        child.stdout.close()
+        child.stderr.close()
