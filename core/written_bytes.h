@@ -48,7 +48,9 @@ struct LineNow {
 // The time until which a flush must wait; line.now_ns for no wait.
 inline std::int64_t written_bytes_gone_by(const UnsentBytes& unsent, const LineNow& line) {
   if (unsent.unproven == 0) return line.now_ns;
-  const std::int64_t held = unsent.unproven < line.fifo_bytes ? unsent.unproven : line.fifo_bytes;
+  // What is neither queued nor sent can only be in the device's own buffer.
+  const std::uint32_t beyond = unsent.unproven > line.queued ? unsent.unproven - line.queued : 0;
+  const std::int64_t held = beyond < line.fifo_bytes ? beyond : line.fifo_bytes;
   return line.now_ns + (static_cast<std::int64_t>(line.queued) + held) * line.byte_ns +
          kLeaveAllowanceNs;
 }

@@ -163,10 +163,11 @@ DUNMERE_API ComPort* DUNMERE_CALL B3M_OpenPort(const char* name, int32_t baud_ra
  * its bytes have left, the close first waits for what can still be on its
  * way: the bytes the driver reports queued and those the device itself may
  * buffer (a UART's or an adapter's transmit buffer; none on a
- * pseudo-terminal), at the rate the driver applied, and 20 ms more; never
- * longer than all bytes not yet answered would take at that rate, and 20 ms.
- * There is no wait once a reply has come for the last packet sent (the far
- * end had it whole), nor on a device that has gone. The same holds for
+ * pseudo-terminal), at the rate the driver applied, and 20 ms more: never
+ * longer than the bytes not yet answered take at that rate, and 20 ms.
+ * There is no wait once a reply has come that proves the far end had the
+ * last packet whole (a reply after the packet's own line time, or any reply
+ * on a pseudo-terminal), nor on a device that has gone. The same holds for
  * B3M_ChangeBaudrate and for the release at exit.
  * Threads: no other thread may be using the port or waiting for it. Ports
  * still open when the library is unloaded are closed then. At process exit on

@@ -44,6 +44,12 @@ const Case kCases[] = {
      {200},
      {kNow, 150, 16, at(9600)},
      (150 + 16) * at(9600) + core::kLeaveAllowanceNs},
+    // Never more than the bytes written: what the driver holds is not also
+    // in the FIFO.
+    {"everything still in the driver's queue",
+     {40},
+     {kNow, 40, 256, at(9600)},
+     40 * at(9600) + core::kLeaveAllowanceNs},
 };
 
 TEST(WrittenBytesWait, IsWhatCanStillBeOnItsWay) {
