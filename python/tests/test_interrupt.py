@@ -2,6 +2,7 @@
 budget; the port is not used again until the interrupted call has ended in
 the library, and then works."""
 
+import contextlib
 import json
 import signal
 import subprocess
@@ -13,6 +14,20 @@ import pytest
 
 CHILD = Path(__file__).resolve().parent / "interrupted_call.py"
 BUDGET_S = 3.0
+
+
+@contextlib.contextmanager
+def child_process(*args):
+    """A Python child running ``args``, killed and reaped at the end."""
+    child = subprocess.Popen([sys.executable, *args], stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, text=True)
+    try:
+        yield child
+    finally:
+        child.kill()
+        child.wait()
+        child.stdout.close()
+        child.stderr.close()
 
 
 def interrupt_when_ready(child):
@@ -31,10 +46,7 @@ def interrupt_when_ready(child):
 def test_ctrl_c_ends_a_long_read_at_once_and_the_port_works_after_it(buses, module, protocol):
     device = buses.start(protocol, "--id", "1", "--fault", "1:silent",
                          "--id", "2", "--memory", "2:0x2A=0x34,0x12")
-    child = subprocess.Popen(
-        [sys.executable, str(CHILD), module.__name__, device, str(int(BUDGET_S * 1000))],
-        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-    try:
+    with child_process(str(CHILD), module.__name__, device, str(int(BUDGET_S * 1000))) as child:
         sent, first = interrupt_when_ready(child)
         # Well before the budget (it used to take all of it).
         assert first["interrupted"] - sent < BUDGET_S / 4, first
@@ -49,15 +61,10 @@ def test_ctrl_c_ends_a_long_read_at_once_and_the_port_works_after_it(buses, modu
         assert second["reopened"] - second["started"] >= BUDGET_S
         assert second["value"] == 0x1234
         assert child.wait(timeout=30) == 0, child.stderr.read()
-    finally:
-        child.kill()
-        child.wait()
-        child.stdout.close()
-        child.stderr.close()
 
 
 SHORT_CALLS = r"""
-import sys, time
+import json, sys, time
 sys.path.insert(0, sys.argv[1])
 module = __import__(sys.argv[2])
 port = module.Port(sys.argv[3], 115200)
@@ -69,7 +76,7 @@ try:
         except module.ServoTimeout:
             pass
 except KeyboardInterrupt:
-    print(time.monotonic(), flush=True)
+    print(json.dumps({"interrupted": time.monotonic()}), flush=True)
     port.close()
 """
 
@@ -81,22 +88,9 @@ def test_ctrl_c_during_short_calls_on_the_main_thread_ends_within_their_budget(
     # when the one under way returns.
     budget_ms = 200
     device = buses.start(protocol, "--id", "1", "--fault", "1:silent")
-    child = subprocess.Popen(
-        [sys.executable, "-c", SHORT_CALLS, str(Path(__file__).resolve().parent.parent),
-         module.__name__, device, str(budget_ms)],
-        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-    try:
-        assert child.stdout.readline().strip() == "ready"
-        time.sleep(0.3)
-        sent = time.monotonic()
-        child.send_signal(signal.SIGINT)
-        line = child.stdout.readline()
-        assert line, child.stderr.read()
+    with child_process("-c", SHORT_CALLS, str(Path(__file__).resolve().parent.parent),
+                       module.__name__, device, str(budget_ms)) as child:
+        sent, said = interrupt_when_ready(child)
         # After at most the budget of the call under way, well before twice it.
-        assert float(line) - sent < 2 * budget_ms / 1000
+        assert said["interrupted"] - sent < 2 * budget_ms / 1000
         assert child.wait(timeout=30) == 0, child.stderr.read()
-    finally:
-        child.kill()
-        child.wait()
-        child.stdout.close()
-        child.stderr.close()

@@ -1,8 +1,6 @@
 // Reads on a real pseudo-terminal end at their count or at their total
 // timeout, and the time in between is spent blocked in the kernel.
 #include <gtest/gtest.h>
-#include <pthread.h>
-#include <signal.h>
 #include <sys/resource.h>
 
 #include <atomic>
@@ -11,6 +9,7 @@
 
 #include "platform.h"
 #include "pseudo_terminal.h"
+#include "signal_stream.h"
 
 namespace {
 
@@ -110,28 +109,15 @@ TEST_F(TimedRead, NoLimitWaitsForTheCount) {
   far_end.join();
 }
 
-void ignore_signal(int) {}
-
 TEST_F(TimedRead, SignalsDoNotCutTheWaitShort) {
-  struct sigaction sa {};
-  sa.sa_handler = ignore_signal;  // no SA_RESTART: ppoll returns EINTR
-  struct sigaction old {};
-  ASSERT_EQ(sigaction(SIGUSR1, &sa, &old), 0);
-  std::atomic<bool> done{false};
-  const pthread_t reader = pthread_self();
-  std::thread pest([&] {
-    while (!done) {
-      pthread_kill(reader, SIGUSR1);
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-  });
-  const auto start = Clock::now();
+  double waited = 0;
   bool ok = false;
-  EXPECT_EQ(read_within(150, 1, &ok), 0u);
-  const double waited = ms_since(start);
-  done = true;
-  pest.join();
-  sigaction(SIGUSR1, &old, nullptr);
+  {
+    const SignalStream signals(std::chrono::milliseconds(5));
+    const auto start = Clock::now();
+    EXPECT_EQ(read_within(150, 1, &ok), 0u);
+    waited = ms_since(start);
+  }
   EXPECT_TRUE(ok);
   EXPECT_GE(waited, 150);
   EXPECT_LT(waited, 300);

@@ -6,8 +6,6 @@
 // session on a device faster than its rate, not under a stream of signals,
 // and not at all once a reply has come.
 #include <gtest/gtest.h>
-#include <pthread.h>
-#include <signal.h>
 
 #include <atomic>
 #include <chrono>
@@ -22,6 +20,7 @@
 #include "pseudo_terminal.h"
 #include "purge_masks.h"
 #include "registry.h"
+#include "signal_stream.h"
 #include "written_bytes.h"
 
 namespace {
@@ -75,11 +74,21 @@ INSTANTIATE_TEST_SUITE_P(CloseAndRateChange, WrittenBytes,
                            return info.param == After::kClose ? "Close" : "RateChange";
                          });
 
-TEST(WrittenBytesOnAVanishedDevice, DoNotHoldTheCloseUp) {
-  core::attach();
+// One port on a pseudo-terminal, opened at the test's rate.
+class WrittenBytesOnAPty : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    core::attach();
+    ASSERT_TRUE(pty.ok());
+  }
+  void TearDown() override { core::detach(); }
+  ComPort* open_at(std::int32_t rate) { return core::open_port(pty.path().c_str(), rate); }
+
   Pty pty;
-  ASSERT_TRUE(pty.ok());
-  ComPort* port = core::open_port(pty.path().c_str(), 9600);
+};
+
+TEST_F(WrittenBytesOnAPty, OnADeviceThatHasGoneDoNotHoldTheCloseUp) {
+  ComPort* port = open_at(9600);
   ASSERT_NE(port, nullptr);
   // 180 bytes are about 190 ms of line time at 9600 baud.
   ASSERT_TRUE(send(port, packet(180)));
@@ -88,7 +97,6 @@ TEST(WrittenBytesOnAVanishedDevice, DoNotHoldTheCloseUp) {
   EXPECT_TRUE(core::close_port(port));
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_LT(took, std::chrono::milliseconds(95));
-  core::detach();
 }
 
 using Clock = std::chrono::steady_clock;
@@ -141,31 +149,24 @@ TEST_P(WrittenBytes, WaitForWhatIsOnItsWayNotForTheSessionsTotal) {
 
 // At 1 baud 9 bytes are 90 s of line time; a pseudo-terminal takes any rate
 // and hands them over at once.
-TEST(WrittenBytesAtALowRate, DoNotHoldTheCloseForTheirNominalLineTime) {
-  core::attach();
-  Pty pty;
-  ASSERT_TRUE(pty.ok());
-  ComPort* port = core::open_port(pty.path().c_str(), 1);
+TEST_F(WrittenBytesOnAPty, AtALowRateDoNotHoldTheCloseForTheirNominalLineTime) {
+  ComPort* port = open_at(1);
   ASSERT_NE(port, nullptr);
   ASSERT_TRUE(send(port, packet(9)));
   const auto start = Clock::now();
   EXPECT_TRUE(core::close_port(port));
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
   EXPECT_EQ(pty.receive(500), packet(9));
-  core::detach();
 }
 
 // A reply proves the far end holds the request: closes after one make no
 // wait. Twenty closes that each waited the allowance would take at least
 // 20 times 20 ms. At 300 baud the request's own line time (267 ms) has not
 // passed by the close, so only the reply can spare the wait.
-TEST(WrittenBytesAnswered, AreNotWaitedFor) {
-  core::attach();
-  Pty pty;
-  ASSERT_TRUE(pty.ok());
+TEST_F(WrittenBytesOnAPty, AnsweredAreNotWaitedFor) {
   Clock::duration closing{};
   for (int round = 0; round < 20; ++round) {
-    ComPort* port = core::open_port(pty.path().c_str(), 300);
+    ComPort* port = open_at(300);
     ASSERT_NE(port, nullptr);
     ASSERT_TRUE(send(port, packet(8)));
     ASSERT_EQ(pty.receive(500, 8).size(), 8u);
@@ -182,39 +183,23 @@ TEST(WrittenBytesAnswered, AreNotWaitedFor) {
     closing += Clock::now() - start;
   }
   EXPECT_LT(closing, 20 * core::kLeaveAllowanceNs / 2 * std::chrono::nanoseconds(1));
-  core::detach();
 }
 
 // A profiler's stream of signals, without SA_RESTART: the wait sleeps to a
 // deadline, so each signal neither restarts nor stretches it.
-TEST(WrittenBytesUnderSignals, AreWaitedForNoLongerThanWithout) {
-  struct sigaction action {};
-  action.sa_handler = [](int) {};
-  struct sigaction before {};
-  ASSERT_EQ(sigaction(SIGUSR1, &action, &before), 0);
-  core::attach();
-  Pty pty;
-  ASSERT_TRUE(pty.ok());
-  ComPort* port = core::open_port(pty.path().c_str(), 115200);
+TEST_F(WrittenBytesOnAPty, UnderSignalsAreWaitedForNoLongerThanWithout) {
+  ComPort* port = open_at(115200);
   ASSERT_NE(port, nullptr);
   ASSERT_TRUE(send(port, packet(16)));
-  std::atomic<bool> closed{false};
-  const pthread_t closer = pthread_self();
-  std::thread signaller([&] {
-    while (!closed) {
-      pthread_kill(closer, SIGUSR1);
-      std::this_thread::sleep_for(std::chrono::microseconds(50));
-    }
-  });
-  const auto start = Clock::now();
-  EXPECT_TRUE(core::close_port(port));
-  const auto took = Clock::now() - start;
-  closed = true;
-  signaller.join();
+  Clock::duration took{};
+  {
+    const SignalStream signals(std::chrono::microseconds(50));
+    const auto start = Clock::now();
+    EXPECT_TRUE(core::close_port(port));
+    took = Clock::now() - start;
+  }
   EXPECT_LT(took, std::chrono::seconds(1));
   EXPECT_EQ(pty.receive(500), packet(16));
-  core::detach();
-  sigaction(SIGUSR1, &before, nullptr);
 }
 
 }  // namespace
