@@ -6,11 +6,15 @@
 #include <string>
 
 #include "floor_loop.h"
+#include "read_guard.h"
 #include "word_reads.h"
 
 namespace bench {
 
 namespace {
+
+// Far longer than any batch takes: only a read that waits for good sees it.
+constexpr std::chrono::seconds kStuck{10};
 
 speed_t speed_of(std::int32_t baud) {
   return baud == 115200 ? B115200 : B1000000;
@@ -87,10 +91,14 @@ long ClientLine::transactions(long count) {
   switch (client_) {
     case Client::kOurs:
       return word_reads(protocol_, port_, count);
-    case Client::kMin:
+    case Client::kMin: {
+      const ReadGuard guard(kStuck);
       return floor_transactions_unflushed(fd_, request_, rq, reply_, rp, count);
-    case Client::kMinFlush:
+    }
+    case Client::kMinFlush: {
+      const ReadGuard guard(kStuck);
       return floor_transactions(fd_, request_, rq, reply_, rp, count);
+    }
     case Client::kFloorDl:
       return floor_transactions_with_deadline(fd_, request_, rq, reply_, rp, kBudgetMs, count);
   }
