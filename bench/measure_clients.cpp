@@ -101,8 +101,12 @@ ClientsResult measure_one(const Protocol& p, const LineModel& model, int rounds,
   result.batch =
       std::max(kLeastBatch, static_cast<long>(seconds * kWarmTransactions * 1e6 / sizing.wall_us));
 
+  // Rates are compared pairwise, each client's over each minimal client's in
+  // the same round; the fastest client is the one this client comes lowest
+  // against. Taking the fastest of each round instead would let the luckiest
+  // of three noisy batches set the bar.
   std::vector<double> cpu[kClientCount], rate[kClientCount], cpu_ratio[kClientCount],
-      rate_ratio[kClientCount];
+      rate_ratio[kClientCount][kClientCount];
   const auto n = static_cast<double>(result.batch);
   for (int r = 0; r < rounds; ++r) {
     Batch b[kClientCount];
@@ -111,21 +115,22 @@ ClientsResult measure_one(const Protocol& p, const LineModel& model, int rounds,
       const int k = (i + r) % kClientCount;
       b[k] = timed(*lines[static_cast<std::size_t>(k)], result.batch);
     }
-    double best = 0;
-    for (int k = 1; k < kClientCount; ++k) best = std::max(best, n / b[k].wall_us * 1e6);
     for (int k = 0; k < kClientCount; ++k) {
       result.failures += b[k].failures;
       cpu[k].push_back(b[k].cpu_us / n);
       rate[k].push_back(n / b[k].wall_us * 1e6);
       cpu_ratio[k].push_back(b[k].cpu_us / b[kFloorDl].cpu_us);
-      rate_ratio[k].push_back(rate[k].back() / best);
+      for (int j = 1; j < kClientCount; ++j)
+        rate_ratio[k][j].push_back(b[j].wall_us / b[k].wall_us);
     }
   }
   for (int k = 0; k < kClientCount; ++k) {
     ClientRow& row = result.clients[k];
     row.cost = {median(rate[k]), median(cpu[k])};
     row.cpu_over_floordl = median(cpu_ratio[k]);
-    row.rate_over_best = median(rate_ratio[k]);
+    row.rate_over_best = median(rate_ratio[k][1]);
+    for (int j = 2; j < kClientCount; ++j)
+      row.rate_over_best = std::min(row.rate_over_best, median(rate_ratio[k][j]));
   }
   return result;
 }

@@ -151,7 +151,8 @@ TapResult measure_tap(const Protocol& protocol, int rounds, long batch, const ch
 struct ClientRow {
   PerTransaction cost;          // medians; CPU of the calling thread
   double cpu_over_floordl = 0;  // median of the rounds' paired ratios
-  double rate_over_best = 0;    // over the fastest minimal client's, likewise
+  double rate_over_best = 0;    // over the fastest minimal client's, likewise (the lowest
+                                // of the medians over each)
 };
 struct ClientsResult {
   const Protocol* protocol = nullptr;

@@ -333,7 +333,7 @@ void print_clients(const std::vector<ClientsResult>& rows, Tally& tally) {
       "   100 us after the request) and hands the bytes over byte-paced, through a UART's\n"
       "   FIFO (8 bytes, or 4 quiet character times) or a USB adapter's 1 ms timer.\n"
       "   CPU of the calling thread per transaction; the ratios are medians of the rounds'\n"
-      "   paired ratios, the rate over the fastest minimal client's in the same round.\n"
+      "   paired ratios; rate/best is the lowest of those over each minimal client.\n"
       "   Goals: ours <= %.2f x floordl's CPU on every line, and on the virtual bus\n"
       "   ours >= %.2f x the fastest minimal client's rate.\n\n",
       rows.front().rounds, rows.front().seconds, kClientCpuGoal, kClientRateGoal);
