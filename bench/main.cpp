@@ -24,8 +24,8 @@ constexpr int kLineRounds = 5;
 constexpr double kLineBatchSeconds = 0.25;
 constexpr int kLoopRounds = 5;
 constexpr double kLoopRoundSeconds = 0.4;
-constexpr int kClientRounds = 11;
-constexpr double kClientBatchSeconds = 0.12;
+constexpr int kClientRounds = 21;
+constexpr double kClientBatchSeconds = 0.06;
 constexpr long kHeapTransactions = 2000;
 constexpr int kHeapSilentReceives = 20;
 
@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
   }
   using namespace bench;
   const Machine machine = this_machine();
-  std::fprintf(stderr, "measuring, about a minute...\n");
+  std::fprintf(stderr, "measuring, a few minutes...\n");
   Report report;
   // A peer that dies must not take the benchmark with it.
   std::signal(SIGPIPE, SIG_IGN);
