@@ -5,6 +5,8 @@
 // that keeps a deadline as the library must (floordl), and their rates
 // against the fastest of the three, say what the library adds on each line
 // and what the line allows anyone.
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <iterator>
@@ -62,16 +64,27 @@ constexpr long kLeastBatch = 30;
 struct Batch {
   double cpu_us = 0;
   double wall_us = 0;
+  long wakeups = 0;
   long failures = 0;
 };
 
+// Voluntary context switches of the calling thread: each time it slept and
+// was woken, which is where most of a transaction's CPU goes on a tty.
+long thread_wakeups() {
+  rusage u{};
+  getrusage(RUSAGE_THREAD, &u);
+  return u.ru_nvcsw;
+}
+
 Batch timed(ClientLine& line, long count) {
   Batch b;
+  const long wakeups = thread_wakeups();
   const double cpu = thread_cpu_us();
   const double wall = wall_us();
   b.failures = count - line.transactions(count);
   b.wall_us = wall_us() - wall;
   b.cpu_us = thread_cpu_us() - cpu;
+  b.wakeups = thread_wakeups() - wakeups;
   return b;
 }
 
@@ -105,8 +118,8 @@ ClientsResult measure_one(const Protocol& p, const LineModel& model, int rounds,
   // the same round; the fastest client is the one this client comes lowest
   // against. Taking the fastest of each round instead would let the luckiest
   // of three noisy batches set the bar.
-  std::vector<double> cpu[kClientCount], rate[kClientCount], cpu_ratio[kClientCount],
-      rate_ratio[kClientCount][kClientCount];
+  std::vector<double> cpu[kClientCount], rate[kClientCount], wakes[kClientCount],
+      cpu_ratio[kClientCount], rate_ratio[kClientCount][kClientCount];
   const auto n = static_cast<double>(result.batch);
   for (int r = 0; r < rounds; ++r) {
     Batch b[kClientCount];
@@ -119,6 +132,7 @@ ClientsResult measure_one(const Protocol& p, const LineModel& model, int rounds,
       result.failures += b[k].failures;
       cpu[k].push_back(b[k].cpu_us / n);
       rate[k].push_back(n / b[k].wall_us * 1e6);
+      wakes[k].push_back(static_cast<double>(b[k].wakeups) / n);
       cpu_ratio[k].push_back(b[k].cpu_us / b[kFloorDl].cpu_us);
       for (int j = 1; j < kClientCount; ++j)
         rate_ratio[k][j].push_back(b[j].wall_us / b[k].wall_us);
@@ -127,6 +141,7 @@ ClientsResult measure_one(const Protocol& p, const LineModel& model, int rounds,
   for (int k = 0; k < kClientCount; ++k) {
     ClientRow& row = result.clients[k];
     row.cost = {median(rate[k]), median(cpu[k])};
+    row.wakeups = median(wakes[k]);
     row.cpu_over_floordl = median(cpu_ratio[k]);
     row.rate_over_best = median(rate_ratio[k][1]);
     for (int j = 2; j < kClientCount; ++j)

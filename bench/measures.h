@@ -150,6 +150,7 @@ TapResult measure_tap(const Protocol& protocol, int rounds, long batch, const ch
 // of its own of one kind.
 struct ClientRow {
   PerTransaction cost;          // medians; CPU of the calling thread
+  double wakeups = 0;           // times it slept and was woken per transaction, median
   double cpu_over_floordl = 0;  // median of the rounds' paired ratios
   double rate_over_best = 0;    // over the fastest minimal client's, likewise (the lowest
                                 // of the medians over each)

@@ -332,13 +332,14 @@ void print_clients(const std::vector<ClientsResult>& rows, Tally& tally) {
       "   baud and the 100 us, each reply whole; the virtual bus times its line (the reply\n"
       "   100 us after the request) and hands the bytes over byte-paced, through a UART's\n"
       "   FIFO (8 bytes, or 4 quiet character times) or a USB adapter's 1 ms timer.\n"
-      "   CPU of the calling thread per transaction; the ratios are medians of the rounds'\n"
-      "   paired ratios; rate/best is the lowest of those over each minimal client.\n"
+      "   CPU of the calling thread per transaction, and the times it slept and was woken\n"
+      "   (wakes); the ratios are medians of the rounds' paired ratios; rate/best is the\n"
+      "   lowest of those over each minimal client.\n"
       "   Goals: ours <= %.2f x floordl's CPU on every line, and on the virtual bus\n"
       "   ours >= %.2f x the fastest minimal client's rate.\n\n",
       rows.front().rounds, rows.front().seconds, kClientCpuGoal, kClientRateGoal);
-  std::printf("   %-18s %-18s %7s %10s %12s %10s   %s\n", "line", "client", "tx/s", "CPU us/tx",
-              "CPU/floordl", "rate/best", "goals: CPU, rate");
+  std::printf("   %-18s %-18s %7s %10s %6s %12s %10s   %s\n", "line", "client", "tx/s", "CPU us/tx",
+              "wakes", "CPU/floordl", "rate/best", "goals: CPU, rate");
   constexpr const char* kMinimal[] = {"min", "minflush", "floordl"};
   for (const ClientsResult& r : rows) {
     if (r.failures != 0) {
@@ -356,14 +357,15 @@ void print_clients(const std::vector<ClientsResult>& rows, Tally& tally) {
     const bool rate_met = ours.rate_over_best >= kClientRateGoal;
     tally.goal(cpu_met);
     if (r.rate_goal) tally.goal(rate_met);
-    std::printf("   %-18s %-18s %7.0f %10.2f %10.2f x %10.2f   %s %s\n", r.line,
-                r.protocol->word_read, ours.cost.per_second, ours.cost.cpu_us,
+    std::printf("   %-18s %-18s %7.0f %10.2f %6.2f %10.2f x %10.2f   %s %s\n", r.line,
+                r.protocol->word_read, ours.cost.per_second, ours.cost.cpu_us, ours.wakeups,
                 ours.cpu_over_floordl, ours.rate_over_best, verdict(cpu_met),
                 r.rate_goal ? verdict(rate_met) : "(no rate goal)");
     for (std::size_t k = 0; k < std::size(kMinimal); ++k) {
       const ClientRow& c = r.clients[k + 1];
-      std::printf("   %-18s   %-16s %7.0f %10.2f %10.2f x %10.2f\n", "", kMinimal[k],
-                  c.cost.per_second, c.cost.cpu_us, c.cpu_over_floordl, c.rate_over_best);
+      std::printf("   %-18s   %-16s %7.0f %10.2f %6.2f %10.2f x %10.2f\n", "", kMinimal[k],
+                  c.cost.per_second, c.cost.cpu_us, c.wakeups, c.cpu_over_floordl,
+                  c.rate_over_best);
     }
   }
   // The pseudo-terminal's own round trip: the barest client on the line that
