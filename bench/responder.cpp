@@ -9,9 +9,6 @@ namespace bench {
 
 namespace {
 
-// How late a timer's wake-up may come on this kind of machine, busy.
-constexpr std::chrono::microseconds kSpun{100};
-
 // Reads exactly `size` bytes; false once the other side has gone.
 bool read_whole(int fd, std::uint8_t* into, std::size_t size) {
   std::size_t done = 0;
@@ -42,10 +39,6 @@ void Responder::run() const {
     if (!protocol_.answer(request, reply)) continue;
     if (reply_after_ > std::chrono::nanoseconds::zero()) {
       const auto due = std::chrono::steady_clock::now() + reply_after_;
-      // Sleep through all but the last stretch, which a timer's wake-up may
-      // overrun, and spin through that: a long wait then leaves the core to
-      // the caller it times.
-      if (reply_after_ > kSpun) std::this_thread::sleep_until(due - kSpun);
       while (std::chrono::steady_clock::now() < due) {
       }
     }

@@ -2,9 +2,8 @@
 // one blocking read for the request and one write for the reply, so that it
 // is never what a transaction waits for beyond the kernel's own hand-over.
 // Or, to stand for a servo's turnaround or a line's time, a set time after
-// the request is in: the thread spins through the last 100 us of the wait,
-// since a timer's wake-up on this kind of machine is late by tens of
-// microseconds.
+// the request is in: the thread spins until then, since a timer's wake-up
+// on this kind of machine is late by tens of microseconds.
 #pragma once
 
 #include <chrono>
