@@ -23,27 +23,35 @@ int floor_open(const char* device, size_t reply_size) {
   return fd;
 }
 
-long floor_transactions(int fd, const uint8_t* request, size_t request_size, uint8_t* reply,
-                        size_t reply_size, long count) {
+/* The three loops are one: each step is there or not, so that they differ
+ * in nothing else. */
+static long transactions(int fd, int flush, const uint8_t* request, size_t request_size,
+                         uint8_t* reply, size_t reply_size, int budget_ms, long count) {
   long whole = 0;
   for (long i = 0; i < count; ++i) {
-    tcflush(fd, TCIFLUSH);
+    if (flush) tcflush(fd, TCIFLUSH);
     if (write(fd, request, request_size) != (ssize_t)request_size) continue;
+    if (budget_ms > 0) {
+      struct pollfd p = {fd, POLLIN, 0};
+      if (poll(&p, 1, budget_ms) != 1) continue;
+    }
     if (read(fd, reply, reply_size) == (ssize_t)reply_size) ++whole;
   }
   return whole;
 }
 
+long floor_transactions_unflushed(int fd, const uint8_t* request, size_t request_size,
+                                  uint8_t* reply, size_t reply_size, long count) {
+  return transactions(fd, 0, request, request_size, reply, reply_size, 0, count);
+}
+
+long floor_transactions(int fd, const uint8_t* request, size_t request_size, uint8_t* reply,
+                        size_t reply_size, long count) {
+  return transactions(fd, 1, request, request_size, reply, reply_size, 0, count);
+}
+
 long floor_transactions_with_deadline(int fd, const uint8_t* request, size_t request_size,
                                       uint8_t* reply, size_t reply_size, int budget_ms,
                                       long count) {
-  long whole = 0;
-  for (long i = 0; i < count; ++i) {
-    tcflush(fd, TCIFLUSH);
-    if (write(fd, request, request_size) != (ssize_t)request_size) continue;
-    struct pollfd p = {fd, POLLIN, 0};
-    if (poll(&p, 1, budget_ms) != 1) continue;
-    if (read(fd, reply, reply_size) == (ssize_t)reply_size) ++whole;
-  }
-  return whole;
+  return transactions(fd, 1, request, request_size, reply, reply_size, budget_ms, count);
 }

@@ -24,12 +24,14 @@ constexpr int kLineRounds = 5;
 constexpr double kLineBatchSeconds = 0.25;
 constexpr int kLoopRounds = 5;
 constexpr double kLoopRoundSeconds = 0.4;
+constexpr int kClientRounds = 21;
+constexpr double kClientBatchSeconds = 0.06;
 constexpr long kHeapTransactions = 2000;
 constexpr int kHeapSilentReceives = 20;
 
 // The measurements by name, so that a developer can run one or a few.
-constexpr const char* kSections[] = {"cost", "peers", "wait", "scale",
-                                     "heap", "line",  "tap",  "loop"};
+constexpr const char* kSections[] = {"cost", "peers", "wait", "scale",  "heap",
+                                     "line", "tap",   "loop", "clients"};
 
 #ifdef SERVO_BENCH_TAP
 constexpr const char* kTapProgram = SERVO_BENCH_TAP;
@@ -59,20 +61,21 @@ int main(int argc, char** argv) {
     if (known(argv[i])) continue;
     const bool help = std::strcmp(argv[i], "--help") == 0;
     std::fprintf(help ? stdout : stderr,
-                 "usage: %s [cost] [peers] [wait] [scale] [heap] [line] [tap] [loop]\n"
+                 "usage: %s [cost] [peers] [wait] [scale] [heap] [line] [tap] [loop] [clients]\n"
                  "Measures the RS and B3M libraries over pseudo-terminals and prints a table;\n"
                  "without arguments, every measurement. peers: the cost beside pyserial and\n"
                  "the Python package (run by " SERVO_BENCH_PYTHON
                  "). line: word reads on a\n"
                  "virtual bus that times its line, against the line's limit. tap: the word\n"
                  "read through servo-tap against the same without it. loop: the six-servo\n"
-                 "control loop through each kind of adapter, against what it allows.\n",
+                 "control loop through each kind of adapter, against what it allows.\n"
+                 "clients: the word read beside three minimal C clients on each kind of line.\n",
                  argv[0]);
     return help ? 0 : 2;
   }
   using namespace bench;
   const Machine machine = this_machine();
-  std::fprintf(stderr, "measuring, about a minute...\n");
+  std::fprintf(stderr, "measuring, a few minutes...\n");
   Report report;
   // A peer that dies must not take the benchmark with it.
   std::signal(SIGPIPE, SIG_IGN);
@@ -100,5 +103,7 @@ int main(int argc, char** argv) {
   }
   if (wanted(argc, argv, "loop"))
     report.control_loops = measure_control_loop(kLoopRounds, kLoopRoundSeconds);
+  if (wanted(argc, argv, "clients"))
+    report.clients = measure_clients(kClientRounds, kClientBatchSeconds);
   return print_report(machine, report) ? 0 : 1;
 }

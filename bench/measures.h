@@ -1,4 +1,4 @@
-// The five measurements the benchmark makes, each with its raw figures; the
+// The measurements the benchmark makes, each with its raw figures; the
 // report judges them against their goals.
 #pragma once
 
@@ -144,5 +144,27 @@ struct TapResult {
 };
 // `tap_program`: servo-tap's path, or null where it was not built.
 TapResult measure_tap(const Protocol& protocol, int rounds, long batch, const char* tap_program);
+
+// 9. Beside the minimal clients: the library's word read and three minimal C
+// clients of the same bytes (client_line.h), in rotated rounds, each on a line
+// of its own of one kind.
+struct ClientRow {
+  PerTransaction cost;          // medians; CPU of the calling thread
+  double wakeups = 0;           // times it slept and was woken per transaction, median
+  double cpu_over_floordl = 0;  // median of the rounds' paired ratios
+  double rate_over_best = 0;    // over the fastest minimal client's, likewise (the lowest
+                                // of the medians over each)
+};
+struct ClientsResult {
+  const Protocol* protocol = nullptr;
+  const char* line = "";   // the kind of line, as the table shows it
+  bool rate_goal = false;  // on the virtual bus: byte-paced or through an adapter
+  int rounds = 0;
+  double seconds = 0;    // a batch's planned length
+  long batch = 0;        // transactions per batch, the same for every client
+  ClientRow clients[4];  // ours, min, minflush, floordl (client_line.h)
+  long failures = 0;     // calls without their whole reply, all clients; -1: a line did not open
+};
+std::vector<ClientsResult> measure_clients(int rounds, double seconds_per_batch);
 
 }  // namespace bench

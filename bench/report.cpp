@@ -4,7 +4,9 @@
 #include <sys/utsname.h>
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <iterator>
 #include <string>
 
 namespace bench {
@@ -22,6 +24,10 @@ constexpr double kLineRateGoal = 0.95;
 constexpr double kTapShareGoal = 0.25;
 // The control loop against what its adapter allows.
 constexpr double kLoopCeilingGoal = 0.95;
+// Beside the minimal clients: CPU against the one that keeps a deadline, and
+// on the virtual bus the rate against the fastest of them.
+constexpr double kClientCpuGoal = 1.05;
+constexpr double kClientRateGoal = 0.98;
 
 const char* verdict(bool met) {
   return met ? "met" : "MISSED";
@@ -314,6 +320,66 @@ void print_control_loops(const std::vector<ControlLoopResult>& rows, Tally& tall
   std::printf("\n");
 }
 
+void print_clients(const std::vector<ClientsResult>& rows, Tally& tally) {
+  if (rows.empty()) return;
+  std::printf(
+      "9. Beside the minimal clients: the library's word read and three minimal C clients\n"
+      "   of the same bytes, each on a line of its own of the kind named, in %d rotated\n"
+      "   rounds of about %.2f s. min writes and reads once (VMIN ends the read); minflush\n"
+      "   flushes the input first; floordl flushes, writes, then waits in poll() with a\n"
+      "   deadline and reads, as the library must. On a pseudo-terminal the far end\n"
+      "   answers at once, 100 us after the request, or after the line time at 1,000,000\n"
+      "   baud and the 100 us, each reply whole; the virtual bus times its line (the reply\n"
+      "   100 us after the request) and hands the bytes over byte-paced, through a UART's\n"
+      "   FIFO (8 bytes, or 4 quiet character times) or a USB adapter's 1 ms timer.\n"
+      "   CPU of the calling thread per transaction, and the times it slept and was woken\n"
+      "   (wakes); the ratios are medians of the rounds' paired ratios; rate/best is the\n"
+      "   lowest of those over each minimal client.\n"
+      "   Goals: ours <= %.2f x floordl's CPU on every line, and on the virtual bus\n"
+      "   ours >= %.2f x the fastest minimal client's rate.\n\n",
+      rows.front().rounds, rows.front().seconds, kClientCpuGoal, kClientRateGoal);
+  std::printf("   %-18s %-18s %7s %10s %6s %12s %10s   %s\n", "line", "client", "tx/s", "CPU us/tx",
+              "wakes", "CPU/floordl", "rate/best", "goals: CPU, rate");
+  constexpr const char* kMinimal[] = {"min", "minflush", "floordl"};
+  for (const ClientsResult& r : rows) {
+    if (r.failures != 0) {
+      tally.ran = false;
+      if (r.failures < 0) {
+        std::printf("   %-18s %-18s a line could not be opened\n", r.line, r.protocol->word_read);
+      } else {
+        std::printf("   %-18s %-18s %ld calls failed or got a wrong reply\n", r.line,
+                    r.protocol->word_read, r.failures);
+      }
+      continue;
+    }
+    const ClientRow& ours = r.clients[0];
+    const bool cpu_met = ours.cpu_over_floordl <= kClientCpuGoal;
+    const bool rate_met = ours.rate_over_best >= kClientRateGoal;
+    tally.goal(cpu_met);
+    if (r.rate_goal) tally.goal(rate_met);
+    std::printf("   %-18s %-18s %7.0f %10.2f %6.2f %10.2f x %10.2f   %s %s\n", r.line,
+                r.protocol->word_read, ours.cost.per_second, ours.cost.cpu_us, ours.wakeups,
+                ours.cpu_over_floordl, ours.rate_over_best, verdict(cpu_met),
+                r.rate_goal ? verdict(rate_met) : "(no rate goal)");
+    for (std::size_t k = 0; k < std::size(kMinimal); ++k) {
+      const ClientRow& c = r.clients[k + 1];
+      std::printf("   %-18s   %-16s %7.0f %10.2f %6.2f %10.2f x %10.2f\n", "", kMinimal[k],
+                  c.cost.per_second, c.cost.cpu_us, c.wakeups, c.cpu_over_floordl,
+                  c.rate_over_best);
+    }
+  }
+  // The pseudo-terminal's own round trip: the barest client on the line that
+  // answers at once.
+  for (const ClientsResult& r : rows) {
+    if (r.failures == 0 && r.clients[1].cost.per_second > 0 && !r.rate_goal &&
+        std::strcmp(r.line, rows.front().line) == 0) {
+      std::printf("   %s: the pseudo-terminal's round trip, min on the instant line: %.1f us\n",
+                  r.protocol->name, 1e6 / r.clients[1].cost.per_second);
+    }
+  }
+  std::printf("\n");
+}
+
 bool print_report(const Machine& machine, const Report& report) {
   std::printf("Servo-bus libraries over pseudo-terminals: %s, %d cores, %s\n\n", machine.date,
               machine.cores, machine.kernel);
@@ -325,6 +391,7 @@ bool print_report(const Machine& machine, const Report& report) {
   print_line_rates(report.line_rates, tally);
   print_taps(report.taps, tally);
   print_control_loops(report.control_loops, tally);
+  print_clients(report.clients, tally);
   if (!tally.ran)
     std::printf("Some measurements did not run or calls failed: see above.\n");
   else if (tally.missed == 0)

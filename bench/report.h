@@ -23,6 +23,7 @@ struct Report {
   std::vector<LineRateResult> line_rates;
   std::vector<TapResult> taps;
   std::vector<ControlLoopResult> control_loops;
+  std::vector<ClientsResult> clients;
 };
 
 // Prints the table. Returns false when a measurement could not run or calls

@@ -23,8 +23,8 @@ bool read_whole(int fd, std::uint8_t* into, std::size_t size) {
 
 }  // namespace
 
-Responder::Responder(int master, const Protocol& protocol)
-    : master_(master), protocol_(protocol), thread_([this] { run(); }) {}
+Responder::Responder(int master, const Protocol& protocol, std::chrono::nanoseconds reply_after)
+    : master_(master), protocol_(protocol), reply_after_(reply_after), thread_([this] { run(); }) {}
 
 Responder::~Responder() {
   thread_.join();
@@ -37,6 +37,11 @@ void Responder::run() const {
     // A request that is no word read gets no answer, as from a real servo;
     // the caller then sees a timeout and counts a failure.
     if (!protocol_.answer(request, reply)) continue;
+    if (reply_after_ > std::chrono::nanoseconds::zero()) {
+      const auto due = std::chrono::steady_clock::now() + reply_after_;
+      while (std::chrono::steady_clock::now() < due) {
+      }
+    }
     if (::write(master_, reply, protocol_.reply_size) < 0) return;
   }
 }
