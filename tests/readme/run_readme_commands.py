@@ -31,10 +31,13 @@ the README's `--system-site-packages` environments lend from).
 After a command ending in `&` that names `--link PATH`, the next command
 waits until PATH exists, as a person typing the next line would.
 
-The documents' virtual bus, /tmp/servo-bus, is one path for every tree on
-the machine: another test run, or a user's own bus, may stand there. The
-commands and files run with it replaced by a path in a fresh folder of this
-run's own (the commands are shown as written).
+The scratch folder is a fresh one under /tmp, not in the build tree: the
+documents' commands are typed for a home folder without spaces ($HOME
+unquoted), and the build tree may be anywhere. The documents' virtual bus,
+/tmp/servo-bus, is one path for every tree on the machine (another test run,
+or a user's own bus, may stand there): the commands and files run with it
+replaced by a path in the scratch folder (the commands are shown as written).
+The scratch folder is removed when every section passed, and kept otherwise.
 
   run_readme_commands.py SOURCE_DIR BUILD_DIR DIST_DIR WORK PYTHON SECTION...
 """
@@ -204,8 +207,11 @@ def main():
         if title not in sections:
             sys.exit("%s has no section %r" % (document, title))
         wanted.append((title, sections[title]))
-    root = os.path.join(work, "tree")
     shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    scratch = tempfile.mkdtemp(prefix="servo-readme-", dir="/tmp")
+    root = os.path.join(scratch, "tree")
+    bus = os.path.join(scratch, "servo-bus")
     os.makedirs(os.path.join(root, "build"))
     os.makedirs(os.path.join(root, "home"))
     os.symlink(os.path.abspath(build), os.path.join(root, "build", "release"))
@@ -227,10 +233,6 @@ def main():
     installed = [os.path.join(root, "build", "release", *folder.split("/"))
                  for folder in ("sim", "tools/bus", "tools/tap")]
     env["PATH"] = os.pathsep.join([shim] + installed + [env["PATH"]])
-    # A short folder without spaces, which the documents' commands and
-    # Python strings take unquoted, as they take /tmp/servo-bus.
-    buses = tempfile.mkdtemp(prefix="servo-readme-", dir="/tmp")
-    bus = os.path.join(buses, "servo-bus")
     failed = []
     for name, lines in wanted:
         print("== %s" % name, flush=True)
@@ -258,9 +260,12 @@ def main():
         if name == "Linking from every toolchain":
             for missing in dist_listing_gaps(lines, dist):
                 failed.append("build/dist/ holds %s, which the list of it leaves out" % missing)
-    shutil.rmtree(buses, ignore_errors=True)
     for failure in failed:
         print("FAILED: " + failure)
+    if failed:
+        print("The scratch folder is kept: " + scratch)
+    else:
+        shutil.rmtree(scratch, ignore_errors=True)
     return 1 if failed else 0
 
 
