@@ -58,6 +58,7 @@ for library in "$@"; do
   echo "$library: $text"
   # pkg-config writes shell words, quoted: a prefix at a path with spaces
   # comes as "-I/a\ b/include", which only the shell's own parsing undoes.
+  flags=()
   eval "flags=($text)"
   "$cxx" -x c++ -std=c++17 -Wall -Wextra -Werror -pedantic \
     "$here/project/${library}_consumer.c" -x none "${flags[@]}" -o "$work/${library}_pkg-config"
