@@ -9,7 +9,7 @@ case $device in
   sim:*)
     servo-sim --protocol "${device#sim:}" --id 1 --id 2 --memory 1:42=0x34,0x12 > /tmp/sim.out &
     sim=$!
-    wait_for_output /tmp/sim.out 10
+    wait_for_output /tmp/sim.out 60 || { echo "FAILED: servo-sim named no device in 60 s"; kill "$sim"; exit 1; }
     device=$(head -n 1 /tmp/sim.out)
     ;;
 esac

@@ -7,7 +7,7 @@ device=$1 count=$2
 shift 2
 servo-sim --protocol rs --id 1 --memory 1:42=0x34,0x12 > /tmp/sim.out 2>&1 &
 sim=$!
-wait_for_output /tmp/sim.out 10
+wait_for_output /tmp/sim.out 60 || { echo "FAILED: servo-sim named no device in 60 s"; kill "$sim"; exit 1; }
 pty=$(head -n 1 /tmp/sim.out)
 for rate in "$@"; do
   for line in "$device" "$pty"; do
