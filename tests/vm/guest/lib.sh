@@ -1,11 +1,7 @@
 # Helpers of the guest's checks, sourced by each.
 
 # wait_until SECONDS COMMAND...: true once COMMAND succeeds, tried every
-# tenth of a second; false at the bound. The checks' bounds are for a guest
-# emulated on a loaded machine, where a program of this tree may take many
-# seconds to print its first line and an adapter to come or go: a wait ends
-# as soon as its thing happens, so a generous bound costs a working check
-# nothing.
+# tenth of a second; false at the bound.
 wait_until() {
   tenths=$(($1 * 10))
   shift

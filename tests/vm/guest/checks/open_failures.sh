@@ -4,9 +4,11 @@
 . /vm/lib.sh
 device=$1 adapter=$2
 
+# Emptied here, not by the background job's redirection (see bus_tool.sh).
+: > /tmp/holder.out
 unplug_host hold "$device" 10 > /tmp/holder.out &
 holder=$!
-wait_for_output /tmp/holder.out 60
+wait_for_output /tmp/holder.out 10
 cat /tmp/holder.out
 expect "busy, naming the holder" "unplug_host.*$holder|$holder.*unplug_host" \
   rs-bus ping --port "$device" --id 1
@@ -21,9 +23,9 @@ expect "permission, for a user outside dialout" "dialout" \
   su -s /bin/sh -c "/vm/bin/rs-bus ping --port $device --id 1" nobody
 
 echo "@@vm request unplug $adapter"
-check "$device is gone" wait_for_gone "$device" 30
+check "$device is gone" wait_for_gone "$device" 10
 expect "no such device, after the unplug" "no such device" rs-bus ping --port "$device" --id 1
 echo "@@vm request plug $adapter"
-check "$device is back" wait_for_device "$device" 60
+check "$device is back" wait_for_device "$device" 20
 make_by_id_links
 finish
