@@ -19,6 +19,11 @@ if(NOT SERVO_AARCH64_CXX)
 endif()
 
 set(SERVO_AARCH64_BINARY_DIR ${CMAKE_BINARY_DIR}/linux-aarch64)
+# Where the 64-bit ARM guest of tests/vm packs the sub-build's files that its
+# tests load or start by path (the sub-build's tree mirrored there): a folder
+# of the guest's own, since the build tree's path may be hidden or taken in
+# the guest.
+set(SERVO_AARCH64_GUEST_TREE /vm/tree)
 set(servo_aarch64_dist "")
 if(SERVO_DIST_DIR)
   set(servo_aarch64_dist ${SERVO_DIST_DIR}/linux-aarch64)
@@ -46,6 +51,7 @@ ExternalProject_Add(linux_aarch64
     -DSERVO_DIST_DIR=${servo_aarch64_dist}
     -DSERVO_WARNINGS_AS_ERRORS=${SERVO_WARNINGS_AS_ERRORS}
     -DBUILD_TESTING=${BUILD_TESTING}
+    -DSERVO_TEST_GUEST_TREE=${SERVO_AARCH64_GUEST_TREE}
   BUILD_ALWAYS ON
   BUILD_BYPRODUCTS ${servo_aarch64_byproducts}
   INSTALL_COMMAND ""

@@ -232,20 +232,25 @@ def test_installed_commands_ping_a_virtual_bus_of_their_own(venv, protocol, tool
     assert absent.stdout + absent.stderr
 
 
-# The Windows wheels' programs under Wine, each on a COM port of its own (below
-# COM10, which Windows names only with the \\.\ prefix; the Wine tests use others)
-# mapped to a virtual bus: the program finds the DLL beside it, as it does
-# where pip installs it on Windows.
+# The Windows wheels' programs under Wine, one after another on a COM port
+# that no other test of the shared prefix maps (below COM10, which Windows
+# names only with the \\.\ prefix; the examples' tours take COM2 to COM4, the
+# Wine tests COM5 to COM7 and COM13, COM14, and COM9 stays mapped to nothing),
+# since those tests may run beside this one. The port leads to a virtual bus:
+# the program finds the DLL beside it, as it does where pip installs it on
+# Windows.
 WINE_PREFIX = os.environ.get("SERVO_WINE_PREFIX")
+WHEEL_PORT = "COM8"
 
 
-@pytest.mark.parametrize("platform, inside, protocol, port", [
-    ("win_amd64", "kovent/rs-bus.exe", "rs", "COM2"),
-    ("win_amd64", "dunmere/b3m-bus.exe", "b3m", "COM3"),
-    ("win32", "kovent/rs-bus.exe", "rs", "COM4"),
+@pytest.mark.parametrize("platform, inside, protocol", [
+    ("win_amd64", "kovent/rs-bus.exe", "rs"),
+    ("win_amd64", "dunmere/b3m-bus.exe", "b3m"),
+    ("win32", "kovent/rs-bus.exe", "rs"),
 ])
-def test_windows_wheels_programs_ping_a_bus_under_wine(platform, inside, protocol, port, buses,
+def test_windows_wheels_programs_ping_a_bus_under_wine(platform, inside, protocol, buses,
                                                        installed_for):
+    port = WHEEL_PORT
     if not WINE_PREFIX or not shutil.which("wine"):
         pytest.skip("no Wine prefix (SERVO_WINE_PREFIX; the Wine tests make it)")
     program = installed_for(platform) / inside

@@ -54,7 +54,10 @@ def test_a_port_is_held_by_one_workbench_at_a_time(workbench, buses, protocol):
     finally:
         other.stop()
     assert status == 409 and answer["kind"] == "busy", answer
-    assert "in use: another program holds it: python3 (pid %d)" % os.getpid() in answer["error"]
+    # The holders come in the order of their process IDs, which wrap around
+    # on a machine that starts many processes: this one need not be first.
+    assert "in use: another program holds it: " in answer["error"]
+    assert "python3 (pid %d)" % os.getpid() in answer["error"]
     # The first one still has it.
     assert workbench.get("/api/memory?id=1&address=0&length=1")[0] == 200
 

@@ -13,7 +13,7 @@ import subprocess
 import sys
 import unittest
 
-from virtual_bus import VirtualBus
+from virtual_bus import ANSWER_WAIT, VirtualBus
 
 # The rates as the Python package has them, which its own tests hold to the
 # header the tools are built from: the tools must offer the same.
@@ -60,7 +60,7 @@ class BusToolTest(unittest.TestCase):
         return json.loads(done.stdout)
 
     def test_scan_finds_the_answering_servos(self):
-        report = self.run_json("scan", "--ids", "0-10")
+        report = self.run_json("scan", "--ids", "0-10", *ANSWER_WAIT)
         self.assertTrue(report["ok"])
         self.assertEqual([s["id"] for s in report["found"]], [1, 3, 7])
         self.assertEqual([s["servo_status"] for s in report["found"]], [0, 0, 4])
@@ -68,7 +68,7 @@ class BusToolTest(unittest.TestCase):
 
     def test_scan_tells_each_answer_apart(self):
         ids = sorted(ANSWERS)
-        report = self.run_json("scan", "--ids", ",".join(map(str, ids)))
+        report = self.run_json("scan", "--ids", ",".join(map(str, ids)), *ANSWER_WAIT)
         ended = {s["id"]: (s["answer"], s.get("problem")) for s in report["found"] + report["wrong"]}
         for servo in ids:
             with self.subTest(servo=servo):
@@ -81,7 +81,7 @@ class BusToolTest(unittest.TestCase):
         self.assertEqual((report["silent"], report["ids_silent"]), (silent, len(silent)))
 
     def test_scan_in_text_names_each_wrong_answer(self):
-        done = self.run_tool("scan", "--ids", "1,9,11,13,14,15")
+        done = self.run_tool("scan", "--ids", "1,9,11,13,14,15", *ANSWER_WAIT)
         self.assertEqual(done.returncode, 0, done.stderr)
         lines = done.stdout.splitlines()
         baud = DEFAULT_BAUD[ARGS.protocol]
@@ -95,7 +95,7 @@ class BusToolTest(unittest.TestCase):
         self.assertNotIn("ID 15", done.stdout)
 
     def test_scan_in_text_shows_progress_on_stderr_only(self):
-        done = self.run_tool("scan", "--ids", "1,3,5")
+        done = self.run_tool("scan", "--ids", "1,3,5", *ANSWER_WAIT)
         self.assertEqual(done.returncode, 0)
         baud = DEFAULT_BAUD[ARGS.protocol]
         self.assertEqual(done.stdout.splitlines(),
@@ -110,14 +110,14 @@ class BusToolTest(unittest.TestCase):
         # Servos without a rate of their own follow the host's; a rate given
         # twice is scanned once.
         report = self.run_json("scan", "--ids", "0-3,7,9", "--baud", "9600,115200,9600",
-                               "--timeout", "60")
+                               *ANSWER_WAIT)
         self.assertEqual(report["rates"], [9600, 115200])
         self.assertEqual([(s["id"], s["rates"]) for s in report["found"]],
                          [(1, [9600, 115200]), (3, [9600, 115200]), (7, [9600, 115200])])
         self.assertEqual([(s["id"], s["rates"]) for s in report["wrong"]], [(9, [9600, 115200])])
         self.assertEqual((report["servos_found"], report["ids_answered_wrongly"]), (3, 1))
 
-        done = self.run_tool("scan", "--ids", "1,9", "--baud", "9600,115200,9600")
+        done = self.run_tool("scan", "--ids", "1,9", "--baud", "9600,115200,9600", *ANSWER_WAIT)
         self.assertEqual(done.stderr.count("scanning"), 2, done.stderr)
         self.assertEqual(done.stdout.splitlines()[0], "ID 1 at 9600 and 115200 baud")
         self.assertRegex(done.stdout.splitlines()[1],
@@ -132,7 +132,8 @@ class BusToolTest(unittest.TestCase):
                         "--rate-of", f"1={rate}") as bus:
             done = subprocess.run(
                 [ARGS.tool, "scan", "--ids", "1-2", "--baud", "common", "--json",
-                 "--port", bus.device], capture_output=True, text=True, timeout=60)
+                 *ANSWER_WAIT, "--port", bus.device], capture_output=True, text=True,
+                timeout=60)
         self.assertEqual(done.returncode, 0, done.stderr)
         found = {s["id"]: s["rates"] for s in json.loads(done.stdout)["found"]}
         self.assertEqual(found[1], [rate])
@@ -155,7 +156,7 @@ class BusToolTest(unittest.TestCase):
         self.assertIn("only ID 20 was tried", done.stderr)
 
     def test_scan_of_every_rate_and_every_id_leaves_those_off_the_advice(self):
-        report = self.run_json("scan", "--ids", "13-14", "--baud", "all", "--timeout", "5",
+        report = self.run_json("scan", "--ids", "13-14", "--baud", "all", *ANSWER_WAIT,
                                exit_status=1)
         every = RATES[ARGS.protocol].all
         self.assertEqual(report["rates"], list(every))
@@ -179,7 +180,7 @@ class BusToolTest(unittest.TestCase):
         own, host = {"rs": (1000000, 115200), "b3m": (115200, 1500000)}[ARGS.protocol]
         with VirtualBus(ARGS.sim, ARGS.protocol, "--id", "1", "--id", "2", "--rate-of",
                         f"1={own}", "--rate-of", f"2={own}", "--mismatch", "garbage") as bus:
-            scan = [ARGS.tool, "scan", "--ids", "0-3", "--port", bus.device]
+            scan = [ARGS.tool, "scan", "--ids", "0-3", *ANSWER_WAIT, "--port", bus.device]
             done = subprocess.run(scan + ["--baud", str(host)], capture_output=True, text=True,
                                   timeout=60)
             self.assertEqual(done.returncode, 1, done.stderr)
@@ -196,9 +197,10 @@ class BusToolTest(unittest.TestCase):
         self.assertEqual(report["hints"], [])
 
     def test_timeout_is_the_servos_allowance_and_the_line_time_is_added(self):
-        budgets = [self.run_json("ping", "--id", "1", "--baud", baud, "--timeout", "20")
+        allowance = int(ANSWER_WAIT[1])
+        budgets = [self.run_json("ping", "--id", "1", "--baud", baud, *ANSWER_WAIT)
                    ["timeout_ms"] for baud in ("115200", "9600")]
-        self.assertTrue(20 < budgets[0] < budgets[1], budgets)
+        self.assertTrue(allowance < budgets[0] < budgets[1], budgets)
 
     def test_write_then_read_back(self):
         cases = [(["--word", "0x1234"], [0x34, 0x12], 0x1234),
@@ -267,7 +269,7 @@ class BusToolTest(unittest.TestCase):
         self.assertEqual(done.returncode, 1)
         self.assertRegex(done.stdout, r"^ID 5 did not answer at \d+ baud: status 0x0100 \(Timeout\)")
         # A reply that came is never called silence.
-        done = self.run_tool("ping", "--id", "13", "--timeout", "20")
+        done = self.run_tool("ping", "--id", "13", *ANSWER_WAIT)
         self.assertRegex(done.stdout, r"^ID 13 answered wrongly at \d+ baud: cut short after 4 bytes")
 
     def test_version(self):

@@ -3,6 +3,14 @@ is `device`, and the bus is stopped on leaving."""
 
 import subprocess
 
+# The --timeout of a request whose result is a servo's answer. The tools'
+# defaults (a few ms a ping for scan) are for a bus with the host to itself;
+# servo-sim is another process, which a loaded machine (a CPU hog, a
+# sanitizer build, Wine) may not run for tens of milliseconds. A result that
+# rests on an answer arriving takes its wait from here; one that expects
+# silence keeps a short wait, since silence does not depend on the scheduler.
+ANSWER_WAIT = ["--timeout", "300"]
+
 
 class VirtualBus:
     def __init__(self, sim, protocol, *servo_args):

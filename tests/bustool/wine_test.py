@@ -15,7 +15,7 @@ import sys
 import tempfile
 import unittest
 
-from virtual_bus import VirtualBus
+from virtual_bus import ANSWER_WAIT, VirtualBus
 
 ARGS = None
 PORT = "COM5"
@@ -85,7 +85,7 @@ class WineTest(unittest.TestCase):
                 if os.path.lexists(link):
                     os.remove(link)
                 os.symlink(bus.device, link)
-                status, report = self.run_json(exe, "scan", "--ids", "0-4")
+                status, report = self.run_json(exe, "scan", "--ids", "0-4", *ANSWER_WAIT)
                 self.assertEqual(status, 0, report)
                 self.assertEqual([s["id"] for s in report["found"]], [1, 3])
                 status, report = self.run_json(exe, "read", "--id", "3", "--address", "16",
@@ -111,7 +111,8 @@ class WineTest(unittest.TestCase):
                 self.assertIn(LISTED_PORT, listed, report)
                 self.assertTrue(listed[LISTED_PORT]["openable"], listed[LISTED_PORT])
                 # What it lists is what a scan opens.
-                status, report = self.run_json(exe, "scan", "--ids", "1", port=LISTED_PORT)
+                status, report = self.run_json(exe, "scan", "--ids", "1", *ANSWER_WAIT,
+                                               port=LISTED_PORT)
                 self.assertEqual((status, [s["id"] for s in report["found"]]), (0, [1]))
                 status, text = self.run_program(exe, "--version", port=None)
                 self.assertRegex(text, rf"^{protocol}-bus \d+\.\d+\.\d+\n$")

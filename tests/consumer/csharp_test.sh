@@ -82,6 +82,10 @@ expect_open_failure() {
 for protocol in "$@"; do
   echo "== $protocol"
   # Servo 1 holds 0x1234 at address 42, low byte first.
+  # Emptied here, not by the background job's redirection, so that the wait
+  # below cannot see an earlier bus's device line before the job has opened
+  # the file (the same file serves the Windows-name run further down).
+  : >"$work/$protocol-sim.out"
   "$sim" --protocol "$protocol" --id 1 --memory 1:42=0x34,0x12 >"$work/$protocol-sim.out" &
   sim_pid=$!
   for _ in $(seq 100); do
@@ -94,6 +98,7 @@ for protocol in "$@"; do
   # Another process holds the device: the open says it is in use.
   if command -v flock >/dev/null; then
     # One process that holds the lock itself, so that killing it frees it.
+    : >"$work/holder.out"
     (exec 9<"$device" && flock -x 9 && echo held && exec sleep 60) >"$work/holder.out" &
     holder_pid=$!
     for _ in $(seq 100); do
@@ -133,6 +138,7 @@ for protocol in "$@"; do
     b3m) ln -sf "$(find_library dunmere)" "$forced/dunmere_x64.dll" ;;
   esac
   echo "== $protocol through its 64-bit Windows file name"
+  : >"$work/$protocol-sim.out"
   "$sim" --protocol "$protocol" --id 1 --memory 1:42=0x34,0x12 >"$work/$protocol-sim.out" &
   sim_pid=$!
   for _ in $(seq 100); do

@@ -54,10 +54,13 @@ fi
 
 echo "== pkg-config against $prefix"
 for library in "$@"; do
-  flags=$(PKG_CONFIG_PATH=$pc_path pkg-config --cflags --libs "$library")
-  echo "$library: $flags"
-  # shellcheck disable=SC2086  # the flags are words
+  text=$(PKG_CONFIG_PATH=$pc_path pkg-config --cflags --libs "$library")
+  echo "$library: $text"
+  # pkg-config writes shell words, quoted: a prefix at a path with spaces
+  # comes as "-I/a\ b/include", which only the shell's own parsing undoes.
+  flags=()
+  eval "flags=($text)"
   "$cxx" -x c++ -std=c++17 -Wall -Wextra -Werror -pedantic \
-    "$here/project/${library}_consumer.c" -x none $flags -o "$work/${library}_pkg-config"
+    "$here/project/${library}_consumer.c" -x none "${flags[@]}" -o "$work/${library}_pkg-config"
   LD_LIBRARY_PATH=$lib_path "$work/${library}_pkg-config"
 done

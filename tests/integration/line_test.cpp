@@ -60,9 +60,14 @@ TEST_F(TimedLine, AReadTakesTheLineTimeOfItsBytesAndLittleMore) {
     // How far beyond its line time the read may end, in milliseconds.
     double slack_ms;
   };
-  // At 9600 baud the bytes alone take over 100 ms; at 1,000,000 about 1 ms,
-  // where the margin is what waking the threads on a busy machine costs.
-  for (const Case c : {Case{9600, 30.0}, Case{1000000, 3.0}}) {
+  // At 9600 baud the bytes alone take over 100 ms, which no scheduler's
+  // noise comes near: the read ends within a fraction of that after them,
+  // not at a poll's or a timer's tick. At 1,000,000 they take about 1 ms,
+  // less than a loaded machine (a CPU hog, ThreadSanitizer) may take to wake
+  // the threads: there the read must still end on its bytes, well before
+  // the budget it was given, which a read that waited out its budget would
+  // not. How little it takes there is the benchmark's to measure (bench/).
+  for (const Case c : {Case{9600, 30.0}, Case{1000000, kBudgetMs / 10.0}}) {
     SCOPED_TRACE(c.rate);
     if (!bus_.running()) {
       start(c.rate);

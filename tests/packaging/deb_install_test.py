@@ -18,6 +18,7 @@ amd64 host is run on a virtual bus.
 import argparse
 import os
 import re
+import shlex
 import shutil
 import subprocess
 import sys
@@ -117,7 +118,9 @@ def build_hosts(args, root, work, env):
 
     cc = "cc" if not args.toolchain else "aarch64-linux-gnu-gcc"
     pc_env = dict(env, PKG_CONFIG_PATH=str(usr / "lib/pkgconfig"), PKG_CONFIG_LIBDIR="")
-    flags = run("pkg-config", "--cflags", "--libs", "kovent", env=pc_env).split()
+    # pkg-config quotes for a shell: a root at a path with spaces gives
+    # "-I/a\ b/usr/include".
+    flags = shlex.split(run("pkg-config", "--cflags", "--libs", "kovent", env=pc_env))
     by_pkg_config = work / "host-pkg-config"
     run(cc, host / "host.c", *flags, "-o", by_pkg_config)
 

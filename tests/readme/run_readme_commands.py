@@ -31,6 +31,14 @@ the README's `--system-site-packages` environments lend from).
 After a command ending in `&` that names `--link PATH`, the next command
 waits until PATH exists, as a person typing the next line would.
 
+The scratch folder is a fresh one under /tmp, not in the build tree: the
+documents' commands are typed for a home folder without spaces ($HOME
+unquoted), and the build tree may be anywhere. The documents' virtual bus,
+/tmp/servo-bus, is one path for every tree on the machine (another test run,
+or a user's own bus, may stand there): the commands and files run with it
+replaced by a path in the scratch folder (the commands are shown as written).
+The scratch folder is removed when every section passed, and kept otherwise.
+
   run_readme_commands.py SOURCE_DIR BUILD_DIR DIST_DIR WORK PYTHON SECTION...
 """
 import os
@@ -39,7 +47,10 @@ import shlex
 import shutil
 import subprocess
 import sys
+import tempfile
 import textwrap
+
+DOCUMENTED_BUS = "/tmp/servo-bus"
 
 
 def sections_of(readme):
@@ -105,8 +116,9 @@ def file_named(prose, lang):
     return path, (runs[-1] if runs else None)
 
 
-def script_for(name, lines, root):
-    """The section's bash script and the texts its prose says are printed."""
+def script_for(name, lines, root, bus):
+    """The section's bash script and the texts its prose says are printed;
+    `bus` stands for the documents' virtual bus."""
     steps, expected, prose = [], [], ""
     link_pending = None
     imports = []
@@ -125,7 +137,7 @@ def script_for(name, lines, root):
                 full = os.path.join(root, path)
                 os.makedirs(os.path.dirname(full), exist_ok=True)
                 with open(full, "w") as f:
-                    f.write(text)
+                    f.write(text.replace(DOCUMENTED_BUS, bus))
                 print("[%s] wrote %s" % (name, path))
                 if lang == "python":
                     if not run:
@@ -139,7 +151,7 @@ def script_for(name, lines, root):
             elif lang == "python":
                 # As typed into one interpreter: the imports of the blocks
                 # before stand.
-                program = "".join(imports) + text
+                program = ("".join(imports) + text).replace(DOCUMENTED_BUS, bus)
                 imports += [l + "\n" for l in text.splitlines() if re.match(r"(import|from\s+\S+\s+import)\s", l)]
                 steps.append(("%s - <<'README_PYTHON'\n%sREADME_PYTHON" % (interpreter, program),
                               "%s - <<... (%d lines)" % (interpreter, len(text.splitlines()))))
@@ -150,7 +162,7 @@ def script_for(name, lines, root):
                 sys.exit("%s: a ```%s block that this harness does not know how to run" % (name, lang))
             continue
         for command in block[1]:
-            steps.append((command, command))
+            steps.append((command.replace(DOCUMENTED_BUS, bus), command))
     # Whatever the section started in the background ends with it, also when a
     # command fails.
     body = ["set -euo pipefail", "trap 'jobs -p | xargs -r kill 2>/dev/null || true' EXIT",
@@ -195,8 +207,11 @@ def main():
         if title not in sections:
             sys.exit("%s has no section %r" % (document, title))
         wanted.append((title, sections[title]))
-    root = os.path.join(work, "tree")
     shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    scratch = tempfile.mkdtemp(prefix="servo-readme-", dir="/tmp")
+    root = os.path.join(scratch, "tree")
+    bus = os.path.join(scratch, "servo-bus")
     os.makedirs(os.path.join(root, "build"))
     os.makedirs(os.path.join(root, "home"))
     os.symlink(os.path.abspath(build), os.path.join(root, "build", "release"))
@@ -221,13 +236,20 @@ def main():
     failed = []
     for name, lines in wanted:
         print("== %s" % name, flush=True)
-        script, expected = script_for(name, lines, root)
+        script, expected = script_for(name, lines, root, bus)
         section_env = dict(env)
         path = os.path.join(work, re.sub(r"\W+", "_", name) + ".sh")
         with open(path, "w") as f:
             f.write(script)
-        run = subprocess.run(["bash", path], env=section_env, stdout=subprocess.PIPE,
-                             stderr=subprocess.STDOUT, text=True, timeout=600)
+        try:
+            run = subprocess.run(["bash", path], env=section_env, stdout=subprocess.PIPE,
+                                 stderr=subprocess.STDOUT, text=True, timeout=600)
+        finally:
+            # The next section starts its own bus there.
+            try:
+                os.remove(bus)
+            except FileNotFoundError:
+                pass
         print(textwrap.indent(run.stdout, "  "), flush=True)
         if run.returncode != 0:
             failed.append("%s: a command failed (exit %d)" % (name, run.returncode))
@@ -240,6 +262,10 @@ def main():
                 failed.append("build/dist/ holds %s, which the list of it leaves out" % missing)
     for failure in failed:
         print("FAILED: " + failure)
+    if failed:
+        print("The scratch folder is kept: " + scratch)
+    else:
+        shutil.rmtree(scratch, ignore_errors=True)
     return 1 if failed else 0
 
 

@@ -7,9 +7,17 @@ tool=$1 device=$2
 shift 2
 case $device in
   sim:*)
+    # Emptied here, not by the background job's redirection: the wait below
+    # must not see the device line of the bus an earlier check left there
+    # before the new bus's shell has opened the file.
+    : > /tmp/sim.out
     servo-sim --protocol "${device#sim:}" --id 1 --id 2 --memory 1:42=0x34,0x12 > /tmp/sim.out &
     sim=$!
-    wait_for_output /tmp/sim.out 10
+    if ! wait_for_output /tmp/sim.out 10; then
+      echo "FAILED: servo-sim named no device in 10 s"
+      kill "$sim"
+      exit 1
+    fi
     device=$(head -n 1 /tmp/sim.out)
     ;;
 esac

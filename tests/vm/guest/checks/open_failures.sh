@@ -4,6 +4,8 @@
 . /vm/lib.sh
 device=$1 adapter=$2
 
+# Emptied here, not by the background job's redirection (see bus_tool.sh).
+: > /tmp/holder.out
 unplug_host hold "$device" 10 > /tmp/holder.out &
 holder=$!
 wait_for_output /tmp/holder.out 10

@@ -5,9 +5,16 @@
 . /vm/lib.sh
 device=$1 count=$2
 shift 2
+# Emptied here, not by the background job's redirection, so that the wait
+# cannot see an earlier check's bus line before the job has opened the file.
+: > /tmp/sim.out
 servo-sim --protocol rs --id 1 --memory 1:42=0x34,0x12 > /tmp/sim.out 2>&1 &
 sim=$!
-wait_for_output /tmp/sim.out 10
+if ! wait_for_output /tmp/sim.out 10; then
+  echo "FAILED: servo-sim named no device in 10 s"
+  kill "$sim"
+  exit 1
+fi
 pty=$(head -n 1 /tmp/sim.out)
 for rate in "$@"; do
   for line in "$device" "$pty"; do
