@@ -32,7 +32,10 @@ int main(int argc, char** argv) {
   uint16_t status = 0;
   for (int i = 0; i < count; ++i) {
     uint8_t data[2];
-    if (!RS_ReadWordData(port, 1, 42, data, 100, &status)) ++failed;
+    /* A second's budget: the guest is emulated, and on a loaded host a
+       reply may come later than any real line's; the checks count system
+       calls and CPU, not time. */
+    if (!RS_ReadWordData(port, 1, 42, data, 1000, &status)) ++failed;
   }
   clock_gettime(CLOCK_MONOTONIC, &end);
   RS_ClosePort(port);

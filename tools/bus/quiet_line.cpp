@@ -1,5 +1,6 @@
 #include "quiet_line.h"
 
+#include <algorithm>
 #include <array>
 
 #include "budget.h"
@@ -16,8 +17,9 @@ constexpr int kMostReads = 64;
 
 }  // namespace
 
-void wait_for_quiet_line(const BusProtocol& protocol, ComPort* port, std::int32_t baud) {
-  const std::int32_t quiet = reply_budget(kQuietMs, kQuietBytes, baud);
+void wait_for_quiet_line(const BusProtocol& protocol, ComPort* port, std::int32_t baud,
+                         std::int32_t reply_wait_ms) {
+  const std::int32_t quiet = std::max(reply_budget(kQuietMs, kQuietBytes, baud), reply_wait_ms / 4);
   std::array<std::uint8_t, 256> scratch{};
   for (int i = 0; i < kMostReads; ++i) {
     std::int32_t received = 0;

@@ -12,7 +12,11 @@
 namespace bus_tool {
 
 // Reads and drops what comes in until the line has been quiet for a few
-// byte times at `baud`, or a few hundred bytes have gone by.
-void wait_for_quiet_line(const BusProtocol& protocol, ComPort* port, std::int32_t baud);
+// byte times at `baud`, or a quarter of `reply_wait_ms`, the time a reply is
+// given to come, whichever is longer; or until a few hundred bytes have gone
+// by. A user who allows replies a long time (a slow adapter, a busy virtual
+// bus) allows their tails the pauses that come with it.
+void wait_for_quiet_line(const BusProtocol& protocol, ComPort* port, std::int32_t baud,
+                         std::int32_t reply_wait_ms);
 
 }  // namespace bus_tool

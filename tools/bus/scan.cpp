@@ -187,7 +187,7 @@ int run_scan(const Options& options, const BusProtocol& protocol, ComPort* port)
       progress.show(progress_text(record.id, i + 1, records.size(), count(&IdRecord::found),
                                   count(&IdRecord::wrong)));
       const PingAnswer answer = ping_answer(protocol, port, record.id, budget);
-      if (answer.answer == Answer::kWrong) wait_for_quiet_line(protocol, port, baud);
+      if (answer.answer == Answer::kWrong) wait_for_quiet_line(protocol, port, baud, budget);
       if (answer.answer == Answer::kPortFailed) {
         // The line is gone: every further ping would fail the same way.
         port_failure = "the port failed at ID " + std::to_string(record.id) + ", " +
