@@ -164,8 +164,9 @@ def script_for(name, lines, root, bus):
         for command in block[1]:
             steps.append((command.replace(DOCUMENTED_BUS, bus), command))
     # Whatever the section started in the background ends with it, also when a
-    # command fails.
-    body = ["set -euo pipefail", "trap 'jobs -p | xargs -r kill 2>/dev/null || true' EXIT",
+    # command fails, and before the next section starts.
+    body = ["set -euo pipefail",
+            "trap 'jobs -p | xargs -r kill 2>/dev/null || true; wait 2>/dev/null || true' EXIT",
             "cd %s" % shlex.quote(root)]
     for command, shown in steps:
         if link_pending:
@@ -173,10 +174,13 @@ def script_for(name, lines, root, bus):
                         % shlex.quote(link_pending))
             link_pending = None
         body.append("printf '%%s\\n' %s" % shlex.quote("$ " + shown))
+        link = re.search(r"--link\s+(\S+)", command) if command.rstrip().endswith("&") else None
+        # An earlier bus's link at the same path would end the wait below at
+        # once, and the next command would open that bus's device.
+        if link:
+            body.append("rm -f %s" % shlex.quote(link.group(1)))
         body.append(command)
-        if command.rstrip().endswith("&"):
-            link = re.search(r"--link\s+(\S+)", command)
-            link_pending = link.group(1) if link else None
+        link_pending = link.group(1) if link else None
     return "\n".join(body) + "\n", expected
 
 
