@@ -1,6 +1,7 @@
 // The B3M word read as the benchmark drives it.
 #include "dunmere.h"
 #include "protocols.h"
+#include "servo_sim/bus.h"
 
 namespace bench {
 
@@ -61,6 +62,7 @@ const Protocol kB3m = {.name = "B3M",
                        .receive_packet = B3M_RxPacket,
                        .sync_payload = sync_payload,
                        .sync_framing = 4,
-                       .write_sync = B3M_WriteSyncData};
+                       .write_sync = B3M_WriteSyncData,
+                       .bus = servo_sim::Protocol::kB3m};
 
 }  // namespace bench

@@ -53,8 +53,7 @@ ClientLine::ClientLine(const Protocol& protocol, const LineModel& model, Client 
     : protocol_(protocol), client_(client) {
   std::string device;
   if (model.bus) {
-    bus_.emplace(std::string(protocol.name) == "RS" ? servo_sim::Protocol::kRs
-                                                    : servo_sim::Protocol::kB3m);
+    bus_.emplace(protocol.bus);
     bus_->add_servo(kId);
     // The benchmark's replies carry the ID and the address as their data.
     bus_->set_memory(kId, kAddress, {kId, kAddress});

@@ -83,8 +83,7 @@ ControlLoopResult measure_one(const Protocol& p, const Model& model, int baud, i
   result.baud = baud;
   result.rounds = rounds;
 
-  servo_sim::Bus bus(std::string(p.name) == "RS" ? servo_sim::Protocol::kRs
-                                                 : servo_sim::Protocol::kB3m);
+  servo_sim::Bus bus(p.bus);
   for (std::size_t i = 1; i <= kServos; ++i) {
     const auto id = static_cast<std::uint8_t>(i);
     bus.add_servo(id);

@@ -76,8 +76,7 @@ LineRateResult measure_one(const Protocol& p, int baud, int rounds, double secon
   result.protocol = &p;
   result.baud = baud;
   result.rounds = rounds;
-  servo_sim::Bus bus(std::string(p.name) == "RS" ? servo_sim::Protocol::kRs
-                                                 : servo_sim::Protocol::kB3m);
+  servo_sim::Bus bus(p.bus);
   bus.add_servo(kId);
   // The benchmark's replies carry the ID and the address as their data.
   bus.set_memory(kId, kAddress, {kId, kAddress});

@@ -9,6 +9,10 @@
 
 struct ComPort;
 
+namespace servo_sim {
+enum class Protocol;
+}
+
 namespace bench {
 
 inline constexpr std::size_t kMaxFrame = 16;
@@ -42,6 +46,8 @@ struct Protocol {
   std::size_t sync_framing;
   bool (*write_sync)(ComPort* port, const std::uint8_t* payload, std::int32_t length,
                      std::uint16_t* status);
+  // The virtual bus's name for the protocol.
+  servo_sim::Protocol bus;
 };
 
 inline constexpr std::size_t kMaxSyncPayload = 64;

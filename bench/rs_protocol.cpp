@@ -1,6 +1,7 @@
 // The RS word read as the benchmark drives it.
 #include "kovent.h"
 #include "protocols.h"
+#include "servo_sim/bus.h"
 
 namespace bench {
 
@@ -62,6 +63,7 @@ const Protocol kRs = {.name = "RS",
                       .receive_packet = RS_RxPacket,
                       .sync_payload = sync_payload,
                       .sync_framing = 5,
-                      .write_sync = RS_WriteSyncData};
+                      .write_sync = RS_WriteSyncData,
+                      .bus = servo_sim::Protocol::kRs};
 
 }  // namespace bench

@@ -31,20 +31,10 @@
 
 namespace {
 
-void before_fork() {
-  core::before_fork();
-}
-void after_fork_in_parent() {
-  core::after_fork_in_parent();
-}
-void after_fork_in_child() {
-  core::after_fork_in_child();
-}
-
 __attribute__((constructor)) void on_load() {
   core::attach();
   core::register_exit_handler_at_first_open();
-  pthread_atfork(before_fork, after_fork_in_parent, after_fork_in_child);
+  pthread_atfork(core::before_fork, core::after_fork_in_parent, core::after_fork_in_child);
 }
 __attribute__((destructor)) void on_unload() {
   core::detach();

@@ -164,15 +164,15 @@ void sleep_until(std::int64_t until_ns) {
 // device that has stopped taking bytes cannot hold it; a device that has
 // gone returns at once, since nothing it holds can be sent.
 void let_written_bytes_leave(Port& port) {
-  const core::UnsentBytes unsent{load(port.unproven_bytes)};
-  if (unsent.unproven == 0) return;
+  const std::uint32_t unproven = load(port.unproven_bytes);
+  if (unproven == 0) return;
   pollfd p{port.fd, 0, 0};
   if (poll(&p, 1, 0) < 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return;
   int queued = 0;
   if (ioctl(port.fd, TIOCOUTQ, &queued) != 0 || queued < 0) queued = 0;
   const core::LineNow line{now_ns(), static_cast<std::uint32_t>(queued), port.fifo_bytes,
                            port.byte_ns};
-  const std::int64_t until = core::written_bytes_gone_by(unsent, line);
+  const std::int64_t until = core::written_bytes_gone_by(unproven, line);
   if (until > line.now_ns) sleep_until(until);
 }
 
@@ -593,8 +593,7 @@ bool read(Handle h, std::uint8_t* data, std::uint32_t size, std::uint32_t* got) 
     }
     port->ahead_begin = 0;
     port->ahead_end = static_cast<std::uint32_t>(n);
-    const std::uint32_t took = take_ahead(*port, data + done, missing);
-    done += took;
+    done += take_ahead(*port, data + done, missing);
     // A part that needs a second wake-up came in pieces: the next waits for
     // whole parts. Clearly more than the part at once (a byte-paced line may
     // bring one more before the read): the line hands bytes over in packets,

@@ -30,11 +30,6 @@ inline constexpr std::int64_t kLeaveAllowanceNs = 20 * 1000000LL;
 // serial chips hold 128 to 512 bytes for sending.
 inline constexpr std::uint32_t kAdapterFifoBytes = 256;
 
-struct UnsentBytes {
-  // Bytes written since the far end last proved it had all of them.
-  std::uint32_t unproven = 0;
-};
-
 struct LineNow {
   std::int64_t now_ns = 0;
   // What the driver reports still queued for sending.
@@ -45,11 +40,12 @@ struct LineNow {
   std::int64_t byte_ns = 0;
 };
 
-// The time until which a flush must wait; line.now_ns for no wait.
-inline std::int64_t written_bytes_gone_by(const UnsentBytes& unsent, const LineNow& line) {
-  if (unsent.unproven == 0) return line.now_ns;
+// The time until which a flush must wait for the `unproven` bytes written
+// since the far end last proved it had all of them; line.now_ns for no wait.
+inline std::int64_t written_bytes_gone_by(std::uint32_t unproven, const LineNow& line) {
+  if (unproven == 0) return line.now_ns;
   // What is neither queued nor sent can only be in the device's own buffer.
-  const std::uint32_t beyond = unsent.unproven > line.queued ? unsent.unproven - line.queued : 0;
+  const std::uint32_t beyond = unproven > line.queued ? unproven - line.queued : 0;
   const std::int64_t held = beyond < line.fifo_bytes ? beyond : line.fifo_bytes;
   return line.now_ns + (static_cast<std::int64_t>(line.queued) + held) * line.byte_ns +
          kLeaveAllowanceNs;
