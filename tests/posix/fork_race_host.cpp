@@ -24,16 +24,6 @@
 #include "kovent.h"
 #include "pseudo_terminal.h"
 
-#if defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-// ThreadSanitizer makes every exit sleep a second, to catch races at exit;
-// the children's one-second bound is about the library, not that.
-extern "C" const char* __tsan_default_options() {
-  return "atexit_sleep_ms=0";
-}
-#endif
-#endif
-
 namespace {
 
 constexpr int kRounds = 40;
