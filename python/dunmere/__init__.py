@@ -52,7 +52,7 @@ ENV_VAR = "DUNMERE_LIBRARY"
 # dunmere.h's B3M_MAX_READ_LENGTH, B3M_MAX_WRITE_END and B3M_MAX_SYNC_LENGTH,
 # and the 0 to 250 bytes it gives B3M_TxPacket, copied on purpose: the
 # package loads a built library and has no header to read.
-# python/tests/test_limits.py holds them to the header.
+# tests/python/test_limits.py holds them to the header.
 _MAX_READ_LENGTH = 247
 _MAX_WRITE_END = 247
 _MAX_SYNC_LENGTH = 251

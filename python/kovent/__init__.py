@@ -51,7 +51,7 @@ ENV_VAR = "KOVENT_LIBRARY"
 
 # kovent.h's RS_MAX_READ_LENGTH, RS_MAX_WRITE_LENGTH and RS_MAX_PAYLOAD_LENGTH,
 # copied on purpose: the package loads a built library and has no header to
-# read. python/tests/test_limits.py holds them to the header.
+# read. tests/python/test_limits.py holds them to the header.
 _MAX_READ_LENGTH = 180
 _MAX_WRITE_LENGTH = 177
 _MAX_PAYLOAD_LENGTH = 180

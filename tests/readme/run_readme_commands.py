@@ -235,7 +235,7 @@ def main():
     os.makedirs(shim)
     os.symlink(python, os.path.join(shim, "python3"))
     installed = [os.path.join(root, "build", "release", *folder.split("/"))
-                 for folder in ("sim", "tools/bus", "tools/tap")]
+                 for folder in ("tools/servo_sim", "tools/bus", "tools/tap")]
     env["PATH"] = os.pathsep.join([shim] + installed + [env["PATH"]])
     failed = []
     for name, lines in wanted:

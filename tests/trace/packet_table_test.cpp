@@ -1,6 +1,6 @@
 // Single packets of both protocols, good and bad, each fed whole and then
 // one byte at a time: what the decoder makes of each. The packets are written
-// out here on purpose, not built with the decoder's packet rules (tools/packets).
+// out here on purpose, not built with the decoder's packet rules (protocols).
 #include <gtest/gtest.h>
 
 #include <ostream>

@@ -88,7 +88,7 @@ def test_ctrl_c_during_short_calls_on_the_main_thread_ends_within_their_budget(
     # when the one under way returns.
     budget_ms = 200
     device = buses.start(protocol, "--id", "1", "--fault", "1:silent")
-    with child_process("-c", SHORT_CALLS, str(Path(__file__).resolve().parent.parent),
+    with child_process("-c", SHORT_CALLS, str(Path(__file__).resolve().parents[2] / "python"),
                        module.__name__, device, str(budget_ms)) as child:
         sent, said = interrupt_when_ready(child)
         # After at most the budget of the call under way, well before twice it.

@@ -23,7 +23,7 @@ def test_each_error_has_its_kind(error, kind):
     assert open_failure.kind(error, system="Linux") == kind
 
 
-# The same texts as the C tests of tools/ports expect.
+# The same texts as the C tests of ports expect.
 @pytest.mark.parametrize("error, baud, system, device, start", [
     (errno.ENOENT, 115200, "Linux", "/dev/ttyX9",
      "cannot open /dev/ttyX9: no such device. Is the adapter plugged in? "

@@ -83,7 +83,7 @@ class Process(Running):
         import subprocess
         import sys
         from pathlib import Path
-        env = dict(os.environ, PYTHONPATH=str(Path(__file__).resolve().parent.parent))
+        env = dict(os.environ, PYTHONPATH=str(Path(__file__).resolve().parents[2] / "python"))
 
         def limit():
             import resource

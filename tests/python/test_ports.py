@@ -104,6 +104,6 @@ def test_natural_order_counts_numbers_as_numbers():
 
 
 def test_both_modules_give_one_version_the_package_has():
-    pyproject = (Path(__file__).resolve().parents[1] / "pyproject.toml").read_text()
+    pyproject = (Path(__file__).resolve().parents[2] / "python" / "pyproject.toml").read_text()
     version = re.search(r'^version = "([^"]+)"', pyproject, re.M).group(1)
     assert kovent.__version__ == dunmere.__version__ == version == "1.0.0"

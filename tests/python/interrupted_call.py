@@ -10,7 +10,7 @@ import sys
 import time
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "python"))
 
 module = __import__(sys.argv[1])
 device, budget = sys.argv[2], int(sys.argv[3])

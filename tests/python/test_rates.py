@@ -11,7 +11,7 @@ import dunmere
 import kovent
 from _servo_bus import rates
 
-HEADER = Path(__file__).resolve().parents[2] / "tools" / "rates" / "line_rates.h"
+HEADER = Path(__file__).resolve().parents[2] / "protocols" / "line_rates.h"
 
 
 def header_lists():

@@ -373,7 +373,7 @@ def test_the_page_and_its_files_are_served(bench):
         status, content = bench.get(path)
         assert status == 200 and len(content) > 100, path
     # The chart library's licence travels with it.
-    licence = Path(__file__).resolve().parent.parent / "servo_workbench/static/vendor/uplot/LICENSE"
+    licence = Path(__file__).resolve().parents[2] / "python" / "servo_workbench/static/vendor/uplot/LICENSE"
     assert "MIT" in licence.read_text()
 
 

@@ -172,7 +172,7 @@ def test_linux_wheel_is_tagged_with_the_glibc_its_files_ask_for(platform, tmp_pa
 
 def test_a_file_naming_a_library_nobody_provides_keeps_the_plain_tag(tmp_path):
     import sys
-    sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
+    sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "python"))
     from manylinux_tag import platform_tag
     with zipfile.ZipFile(wheel_path("linux_x86_64")) as archive:
         tool, library = archive.read("kovent/rs-bus"), archive.read("kovent/libkovent.so")

@@ -1,6 +1,6 @@
 // Request and reply packets built the way the other end frames them, for the
 // cases that the literal examples do not cover. Framed here, not with the
-// bus's own packet rules (tools/packets), on purpose: a shared fault would pass.
+// bus's own packet rules (protocols), on purpose: a shared fault would pass.
 #pragma once
 
 #include <cstdint>

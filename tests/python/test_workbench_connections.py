@@ -156,7 +156,7 @@ def cpu_seconds(pid):
 @pytest.mark.skipif(not Path("/proc/self/stat").exists(), reason="needs /proc")
 @pytest.mark.parametrize("bound", [[], ["1000"]], ids=["bounded", "out of descriptors"])
 def test_under_a_low_descriptor_limit_it_neither_spins_nor_hangs(bound):
-    env = dict(os.environ, PYTHONPATH=str(Path(__file__).resolve().parent.parent))
+    env = dict(os.environ, PYTHONPATH=str(Path(__file__).resolve().parents[2] / "python"))
     process = subprocess.Popen([sys.executable, "-c", SERVE, *bound], stdout=subprocess.PIPE,
                                text=True, env=env)
     try:
