@@ -14,7 +14,7 @@ struct ComPort;
 namespace protocols {
 
 struct LibraryCalls {
-  // The library's file name stem and its version macro: "kovent", "1.0.0".
+  // The library's file name stem and its version macro: "kovent", KOVENT_VERSION_STRING.
   const char* library;
   const char* version;
 

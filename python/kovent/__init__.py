@@ -105,7 +105,7 @@ class Port(_Port):
         if length + 1 > 0xFF:
             raise ValueError("one servo's part cannot pass 254 data bytes, not %d" % length)
         if _ACCESS_FIELDS + len(items) * (length + 1) > _MAX_PAYLOAD_LENGTH:
-            raise ValueError("an RS multi-servo write holds at most %d bytes of IDs and data "
+            raise ValueError("an RS synchronised write holds at most %d bytes of IDs and data "
                              "(each servo: its ID and its data), not %d: %d servos of %d bytes"
                              % (_MAX_PAYLOAD_LENGTH - _ACCESS_FIELDS, len(items) * (length + 1),
                                 len(items), length))

@@ -147,7 +147,10 @@ def run_python(code, site, cwd, env_updates=None, drop=()):
 
 
 WHEEL_DIR = os.environ.get("SERVO_WHEEL_DIR")
-VERSION = "1.0.0"
+# The release as the build gives it (ctest passes it); run by hand, the one
+# pyproject.toml states, which the configure step holds to the build's.
+VERSION = os.environ.get("SERVO_VERSION") or re.search(
+    r'^version = "([^"]+)"', (PYTHON_DIR / "pyproject.toml").read_text(), re.M).group(1)
 
 
 def wheel_path(platform):

@@ -13,6 +13,7 @@ import pytest
 import dunmere
 import kovent
 from _servo_bus import ports
+from conftest import VERSION
 
 FAKE_ROOT = Path(__file__).resolve().parents[2] / "tests" / "ports" / "fake_root"
 
@@ -106,4 +107,4 @@ def test_natural_order_counts_numbers_as_numbers():
 def test_both_modules_give_one_version_the_package_has():
     pyproject = (Path(__file__).resolve().parents[2] / "python" / "pyproject.toml").read_text()
     version = re.search(r'^version = "([^"]+)"', pyproject, re.M).group(1)
-    assert kovent.__version__ == dunmere.__version__ == version == "1.0.0"
+    assert kovent.__version__ == dunmere.__version__ == version == VERSION

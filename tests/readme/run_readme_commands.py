@@ -194,7 +194,7 @@ def dist_listing_gaps(lines, dist):
         names = re.findall(r"`([^`]+)`", cell)
         full = [n for n in names if not n.startswith(".")]
         listed.update(n.rstrip("/") for n in full)
-        # "libkovent.so.1.0.0 ... with its `.so.1` and `.so` links"
+        # "libkovent.so.<version> ... with its `.so.1` and `.so` links"
         for suffix in (n for n in names if n.startswith(".")):
             for name in full:
                 if ".so." in name:

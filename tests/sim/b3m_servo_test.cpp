@@ -1,4 +1,4 @@
-// B3M servos on the bus: reads, writes, broadcast and multi-servo writes.
+// B3M servos on the bus: reads, writes, broadcast and synchronised writes.
 #include <gtest/gtest.h>
 
 #include "bus_rig.h"

@@ -62,7 +62,7 @@ struct BusProtocol {
                   std::int32_t budget_ms, std::uint16_t* status);
   // The checks the ping makes of a well-formed reply, as the library makes them.
   PingReplyCheck (*check_ping_reply)(std::span<const std::uint8_t> reply, std::uint8_t id);
-  // What the library's version macro says: "1.0.0".
+  // What the library's version macro says (KOVENT_VERSION_STRING, DUNMERE_VERSION_STRING).
   const char* version;
 };
 

@@ -105,7 +105,7 @@ class Bus {
   Model model(std::uint8_t id) const;
 
   // Valid packets that this servo heard and that addressed it, by its ID, by
-  // broadcast or as one part of a multi-servo write. Throws std::out_of_range
+  // broadcast or as one part of a synchronised write. Throws std::out_of_range
   // for an unknown ID.
   std::uint64_t packets_received(std::uint8_t id) const;
 
