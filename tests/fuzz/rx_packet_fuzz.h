@@ -1,5 +1,6 @@
 // A receive fed any byte stream, cut into chunks at any virtual times, into a
-// buffer of any size with any budget; one protocol's target instantiates it.
+// buffer of any size with any budget; rx_packet_fuzz.cpp instantiates it with
+// one protocol's table (rs_fuzz_table.h, b3m_fuzz_table.h).
 //
 // Input (fuzz_input.h): options, buffer size (number), budget (number), the
 // status word's value beforehand (u16), line bits, then the chunks.

@@ -1,7 +1,8 @@
 // Every transaction and the raw send of one protocol, with any ID, address,
 // length, budget and data; the line holds noise before the request and then
-// any byte stream, cut into chunks at any virtual times, as the answer. One
-// protocol's target instantiates it with its table.
+// any byte stream, cut into chunks at any virtual times, as the answer.
+// transaction_fuzz.cpp instantiates it with one protocol's table
+// (rs_fuzz_table.h, b3m_fuzz_table.h).
 //
 // Input (fuzz_input.h): operation, options, ID, address (the flag or command
 // of a raw send), length (number), budget (number), the status word's value

@@ -1,15 +1,19 @@
-// Every RS transaction and the raw send (transaction_fuzz.h); the address
-// byte is a raw send's flag.
-#include <algorithm>
+// The RS library, its refusals and requests, and the oracle's judgement, as
+// the table both fuzz harnesses (rx_packet_fuzz.h, transaction_fuzz.h) drive;
+// the address byte is a raw send's flag. The targets built for RS include it
+// as FUZZ_TABLE.
+#pragma once
+
 #include <cstddef>
 #include <cstdint>
 
 #include "fuzz_input.h"
 #include "kovent.h"
 #include "rs_oracle.h"
+#include "rs_receive_properties.h"
 #include "transaction_fuzz.h"
 
-namespace {
+namespace fuzz::tables {
 
 using fuzz::Bytes;
 using fuzz::transaction::Call;
@@ -23,13 +27,14 @@ struct Rs {
   static constexpr bool kRawSendKeepsWord = false;
   static constexpr std::int32_t kReadBuffer = 256;
   static constexpr std::int32_t kAckBuffer = 32;
-  static constexpr std::size_t kAckSize = 26;
-  static constexpr std::size_t kReadOverhead = 8;
-  static constexpr std::size_t kDataOffset = 7;
-  static constexpr std::size_t kIdOffset = 2;
+  static constexpr std::size_t kAckSize = oracle::rs::kAckSize;
+  static constexpr std::size_t kReadOverhead = oracle::rs::kFrameBytes;
+  static constexpr std::size_t kDataOffset = oracle::rs::kDataOffset;
+  static constexpr std::size_t kIdOffset = oracle::rs::kIdOffset;
 
   static constexpr auto open = RS_OpenPort;
   static constexpr auto close = RS_ClosePort;
+  static constexpr auto receive = RS_RxPacket;
   static constexpr auto read_block = RS_ReadBlockData;
   static constexpr auto read_word = RS_ReadWordData;
   static constexpr auto read_byte = RS_ReadByteData;
@@ -43,6 +48,8 @@ struct Rs {
   static constexpr auto seal = fuzz::rs::seal;
   static constexpr auto reply_ok = fuzz::rs::reply_ok;
   static constexpr auto check_receive = fuzz::rs::check_receive;
+  // The receive reads the six header bytes before anything else.
+  static constexpr std::int32_t kSmallestBuffer = oracle::rs::kHeaderSize;
 
   static std::uint16_t refused_by_checks(const Call& c, const Bytes& data);
   static Bytes expected_request(const Call& c, const Bytes& data);
@@ -52,7 +59,7 @@ struct Rs {
 
 // The flag a failed argument check stores (the send's own length check
 // included, since it too fails before a byte moves), or 0.
-std::uint16_t Rs::refused_by_checks(const Call& c, const Bytes& data) {
+inline std::uint16_t Rs::refused_by_checks(const Call& c, const Bytes& data) {
   if ((c.options & fuzz::transaction::kNullPort) != 0) return NullHandle;
   const std::int32_t length = fuzz::transaction::length_of<Rs>(c);
   const bool null_data = fuzz::transaction::data_pointer_null(c);
@@ -73,39 +80,21 @@ std::uint16_t Rs::refused_by_checks(const Call& c, const Bytes& data) {
   return 0;
 }
 
-// Sized once and filled in place: growing a four-byte vector by an insert
-// makes GCC 12 at -O2 report a false out-of-bounds copy inside std::vector.
-Bytes command_packet(std::uint8_t id, std::uint8_t flag, const Bytes& payload) {
-  Bytes p(4 + payload.size() + 1);
-  p[0] = 0xFA;
-  p[1] = 0xAF;
-  p[2] = id;
-  p[3] = flag;
-  std::copy(payload.begin(), payload.end(), p.begin() + 4);
-  std::uint8_t sum = 0;
-  for (std::size_t i = 2; i + 1 < p.size(); ++i) sum ^= p[i];
-  p.back() = sum;
-  return p;
-}
-
 // What the call must write once its checks pass.
-Bytes Rs::expected_request(const Call& c, const Bytes& data) {
+inline Bytes Rs::expected_request(const Call& c, const Bytes& data) {
   const auto length = static_cast<std::uint8_t>(fuzz::transaction::length_of<Rs>(c));
-  if (fuzz::transaction::is_read<Rs>(c.op)) {
-    return command_packet(c.id, 0x0F, {c.address, length, 0});
-  }
+  if (fuzz::transaction::is_read<Rs>(c.op))
+    return oracle::rs::read_request(c.id, c.address, length);
   if (fuzz::transaction::is_write(c.op)) {
-    Bytes payload = {c.address, length, 1};
-    payload.insert(payload.end(), data.begin(), data.end());
-    return command_packet(c.id, c.id == kBroadcast ? 0x00 : 0x09, payload);
+    const std::uint8_t flag =
+        c.id == kBroadcast ? oracle::rs::kFlagNoReply : oracle::rs::kFlagAcknowledge;
+    return oracle::rs::write_request(c.id, flag, c.address, data);
   }
-  if (c.op == Op::kPing) return command_packet(c.id, 0x09, {0, 0, 1});
-  if (c.op == Op::kWriteSync) return command_packet(0, 0x00, data);
-  return command_packet(c.id, c.address, data);
+  if (c.op == Op::kPing) return oracle::rs::ping_request(c.id);
+  if (c.op == Op::kWriteSync) return oracle::rs::command_packet(0, oracle::rs::kFlagNoReply, data);
+  return oracle::rs::command_packet(c.id, c.address, data);
 }
 
-}  // namespace
+using Fuzzed = Rs;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t size) {
-  return fuzz::transaction::fuzz_transaction<Rs>(input, size);
-}
+}  // namespace fuzz::tables
