@@ -15,6 +15,7 @@
 #include "dunmere.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
+#include "library_calls.h"
 #include "transaction_fuzz.h"
 
 namespace fuzz::tables {
@@ -36,18 +37,9 @@ struct B3m {
   static constexpr std::size_t kDataOffset = oracle::b3m::kDataOffset;
   static constexpr std::size_t kIdOffset = oracle::b3m::kIdOffset;
 
-  static constexpr auto open = B3M_OpenPort;
-  static constexpr auto close = B3M_ClosePort;
-  static constexpr auto receive = B3M_RxPacket;
-  static constexpr auto read_block = B3M_ReadBlockData;
-  static constexpr auto read_word = B3M_ReadWordData;
-  static constexpr auto read_byte = B3M_ReadByteData;
-  static constexpr auto write_block = B3M_WriteBlockData;
-  static constexpr auto write_word = B3M_WriteWordData;
-  static constexpr auto write_byte = B3M_WriteByteData;
-  static constexpr auto ping = B3M_Ping;
-  static constexpr auto write_sync = B3M_WriteSyncData;
-  static constexpr auto send = B3M_TxPacket;
+  // The library's calls, bound to its objects linked into the target.
+  static constexpr protocols::LibraryCalls kCalls =
+      SERVO_LIBRARY_CALLS(B3M, "dunmere", DUNMERE_VERSION_STRING);
 
   static constexpr auto seal = fuzz::b3m::seal;
   static constexpr auto reply_ok = fuzz::b3m::reply_ok;

@@ -9,6 +9,7 @@
 
 #include "fuzz_input.h"
 #include "kovent.h"
+#include "library_calls.h"
 #include "rs_oracle.h"
 #include "rs_receive_properties.h"
 #include "transaction_fuzz.h"
@@ -32,18 +33,9 @@ struct Rs {
   static constexpr std::size_t kDataOffset = oracle::rs::kDataOffset;
   static constexpr std::size_t kIdOffset = oracle::rs::kIdOffset;
 
-  static constexpr auto open = RS_OpenPort;
-  static constexpr auto close = RS_ClosePort;
-  static constexpr auto receive = RS_RxPacket;
-  static constexpr auto read_block = RS_ReadBlockData;
-  static constexpr auto read_word = RS_ReadWordData;
-  static constexpr auto read_byte = RS_ReadByteData;
-  static constexpr auto write_block = RS_WriteBlockData;
-  static constexpr auto write_word = RS_WriteWordData;
-  static constexpr auto write_byte = RS_WriteByteData;
-  static constexpr auto ping = RS_Ping;
-  static constexpr auto write_sync = RS_WriteSyncData;
-  static constexpr auto send = RS_TxPacket;
+  // The library's calls, bound to its objects linked into the target.
+  static constexpr protocols::LibraryCalls kCalls =
+      SERVO_LIBRARY_CALLS(RS, "kovent", KOVENT_VERSION_STRING);
 
   static constexpr auto seal = fuzz::rs::seal;
   static constexpr auto reply_ok = fuzz::rs::reply_ok;

@@ -26,9 +26,9 @@ enum RxOption : std::uint8_t {
   kNoStatus = 0x80,
 };
 
-// Protocol: the library's OpenPort, ClosePort and RxPacket as open, close and
-// receive; its oracle's seal and check_receive; and the smallest buffer size
-// its receive accepts.
+// Protocol: the library's calls (kCalls, library_calls.h), of which this
+// takes open, close and rx_packet; its oracle's seal and check_receive; and
+// the smallest buffer size its receive accepts.
 template <typename Protocol>
 int fuzz_rx_packet(const std::uint8_t* data, std::size_t size) {
   // The caller's buffer is allocated at exactly its stated size, so that any
@@ -47,7 +47,7 @@ int fuzz_rx_packet(const std::uint8_t* data, std::size_t size) {
   if ((line_bits & kSealFirstFrame) != 0) seal_stream(chunks, Protocol::seal);
   const LineBytes line(chunks);
 
-  Session session(Protocol::open, Protocol::close);
+  Session session(Protocol::kCalls.open, Protocol::kCalls.close);
   Session::refuse(options);
   Session::put_on_line(chunks);
 
@@ -58,9 +58,9 @@ int fuzz_rx_packet(const std::uint8_t* data, std::size_t size) {
   ComPort* port = (options & kNullPort) != 0 ? nullptr : session.port();
   const bool has_status = (options & kNoStatus) == 0;
   const bool ok =
-      Protocol::receive(port, (options & kNullBuffer) != 0 ? nullptr : buffer.get(), buffer_size,
-                        (options & kNoCount) != 0 ? nullptr : received.get(), budget,
-                        has_status ? status.get() : nullptr);
+      Protocol::kCalls.rx_packet(port, (options & kNullBuffer) != 0 ? nullptr : buffer.get(),
+                                 buffer_size, (options & kNoCount) != 0 ? nullptr : received.get(),
+                                 budget, has_status ? status.get() : nullptr);
   const double took_ms = scripted::now_ms();
   const Bytes taken = Session::taken_off_line();
 

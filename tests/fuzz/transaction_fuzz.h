@@ -112,32 +112,34 @@ bool run(const Call& c, ComPort* port, std::uint8_t* destination, const Bytes& d
          const std::uint8_t* source, std::uint16_t* status) {
   switch (c.op) {
     case Op::kReadBlock:
-      return Protocol::read_block(port, c.id, c.address, destination, c.length, c.budget, status);
+      return Protocol::kCalls.read_block(port, c.id, c.address, destination, c.length, c.budget,
+                                         status);
     case Op::kReadWord:
-      return Protocol::read_word(port, c.id, c.address, destination, c.budget, status);
+      return Protocol::kCalls.read_word(port, c.id, c.address, destination, c.budget, status);
     case Op::kReadByte:
-      return Protocol::read_byte(port, c.id, c.address, destination, c.budget, status);
+      return Protocol::kCalls.read_byte(port, c.id, c.address, destination, c.budget, status);
     case Op::kWriteBlock:
-      return Protocol::write_block(port, c.id, c.address, source, c.length, c.budget, status);
+      return Protocol::kCalls.write_block(port, c.id, c.address, source, c.length, c.budget,
+                                          status);
     case Op::kWriteWord:
-      return Protocol::write_word(port, c.id, c.address,
-                                  static_cast<std::uint16_t>(data[0] | data[1] << 8), c.budget,
-                                  status);
+      return Protocol::kCalls.write_word(port, c.id, c.address,
+                                         static_cast<std::uint16_t>(data[0] | data[1] << 8),
+                                         c.budget, status);
     case Op::kWriteByte:
-      return Protocol::write_byte(port, c.id, c.address, data[0], c.budget, status);
+      return Protocol::kCalls.write_byte(port, c.id, c.address, data[0], c.budget, status);
     case Op::kPing:
-      return Protocol::ping(port, c.id, c.budget, status);
+      return Protocol::kCalls.ping(port, c.id, c.budget, status);
     case Op::kWriteSync:
-      return Protocol::write_sync(port, source, c.length, status);
+      return Protocol::kCalls.write_sync(port, source, c.length, status);
     case Op::kTxPacket:
-      return Protocol::send(port, c.id, c.address, source, c.length, status);
+      return Protocol::kCalls.tx_packet(port, c.id, c.address, source, c.length, status);
     case Op::kCalcTimeout:
       break;
   }
   return false;
 }
 
-// Protocol: the library's calls (open, close, read_block ... send), its
+// Protocol: the library's calls (kCalls, library_calls.h), its
 // oracle's seal, reply_ok and check_receive; kOps, kPingReads; whether the raw
 // send leaves the caller's word as it was (kRawSendKeepsWord); the reply
 // buffers of reads and of acknowledgements (kReadBuffer, kAckBuffer), an
@@ -165,7 +167,7 @@ int fuzz_transaction(const std::uint8_t* input, std::size_t size) {
   if ((line_bits & kSealFirstFrame) != 0) seal_stream(answer, Protocol::seal);
   const LineBytes line(answer);
 
-  Session session(Protocol::open, Protocol::close);
+  Session session(Protocol::kCalls.open, Protocol::kCalls.close);
   ComPort* port = (c.options & kNullPort) != 0 ? nullptr : session.port();
   if constexpr (Protocol::kOps > static_cast<std::uint8_t>(Op::kCalcTimeout)) {
     if (c.op > Op::kTxPacket) {
