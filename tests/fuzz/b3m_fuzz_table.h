@@ -11,11 +11,11 @@
 #include <limits>
 
 #include "b3m_oracle.h"
-#include "b3m_receive_properties.h"
 #include "dunmere.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
 #include "library_calls.h"
+#include "receive_properties.h"
 #include "transaction_fuzz.h"
 
 namespace fuzz::tables {
@@ -41,11 +41,18 @@ struct B3m {
   static constexpr protocols::LibraryCalls kCalls =
       SERVO_LIBRARY_CALLS(B3M, "dunmere", DUNMERE_VERSION_STRING);
 
-  static constexpr auto seal = fuzz::b3m::seal;
-  static constexpr auto reply_ok = fuzz::b3m::reply_ok;
-  static constexpr auto check_receive = fuzz::b3m::check_receive;
-  // The receive reads the size byte before anything else.
-  static constexpr std::int32_t kSmallestBuffer = 1;
+  // The oracle's rules the receive properties judge by (receive_properties.h).
+  static constexpr std::size_t kHeaderSize = oracle::b3m::kHeaderSize;
+  static constexpr auto header_ok = oracle::b3m::header_ok;
+  static constexpr auto frame_size = oracle::b3m::frame_size;
+  static constexpr auto checksum_ok = oracle::b3m::checksum_ok;
+  static constexpr auto reply_ok = oracle::b3m::reply_ok;
+  static constexpr auto seal = oracle::b3m::seal;
+  static constexpr std::size_t kStatusOffset = oracle::b3m::kStatusOffset;
+  // The servo's status is reported from a whole reply only.
+  static constexpr bool kStatusBeforeWhole = false;
+  // The receive reads the header before anything else.
+  static constexpr std::int32_t kSmallestBuffer = oracle::b3m::kHeaderSize;
 
   static std::uint16_t refused_by_checks(const Call& c, const Bytes& data);
   static Bytes expected_request(const Call& c, const Bytes& data);

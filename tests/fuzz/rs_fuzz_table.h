@@ -10,8 +10,8 @@
 #include "fuzz_input.h"
 #include "kovent.h"
 #include "library_calls.h"
+#include "receive_properties.h"
 #include "rs_oracle.h"
-#include "rs_receive_properties.h"
 #include "transaction_fuzz.h"
 
 namespace fuzz::tables {
@@ -37,10 +37,17 @@ struct Rs {
   static constexpr protocols::LibraryCalls kCalls =
       SERVO_LIBRARY_CALLS(RS, "kovent", KOVENT_VERSION_STRING);
 
-  static constexpr auto seal = fuzz::rs::seal;
-  static constexpr auto reply_ok = fuzz::rs::reply_ok;
-  static constexpr auto check_receive = fuzz::rs::check_receive;
-  // The receive reads the six header bytes before anything else.
+  // The oracle's rules the receive properties judge by (receive_properties.h).
+  static constexpr std::size_t kHeaderSize = oracle::rs::kHeaderSize;
+  static constexpr auto header_ok = oracle::rs::header_ok;
+  static constexpr auto frame_size = oracle::rs::frame_size;
+  static constexpr auto checksum_ok = oracle::rs::checksum_ok;
+  static constexpr auto reply_ok = oracle::rs::reply_ok;
+  static constexpr auto seal = oracle::rs::seal;
+  static constexpr std::size_t kStatusOffset = oracle::rs::kFlagsOffset;
+  // The servo's flags are reported once the header came, whole reply or not.
+  static constexpr bool kStatusBeforeWhole = true;
+  // The receive reads the header before anything else.
   static constexpr std::int32_t kSmallestBuffer = oracle::rs::kHeaderSize;
 
   static std::uint16_t refused_by_checks(const Call& c, const Bytes& data);

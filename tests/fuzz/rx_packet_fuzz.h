@@ -14,6 +14,7 @@
 
 #include "fuzz_check.h"
 #include "fuzz_input.h"
+#include "receive_properties.h"
 #include "scripted_session.h"
 
 namespace fuzz {
@@ -27,7 +28,7 @@ enum RxOption : std::uint8_t {
 };
 
 // Protocol: the library's calls (kCalls, library_calls.h), of which this
-// takes open, close and rx_packet; its oracle's seal and check_receive; and
+// takes open, close and rx_packet; its oracle's rules (receive_properties.h) and seal; and
 // the smallest buffer size its receive accepts.
 template <typename Protocol>
 int fuzz_rx_packet(const std::uint8_t* data, std::size_t size) {
@@ -92,7 +93,7 @@ int fuzz_rx_packet(const std::uint8_t* data, std::size_t size) {
                          [](std::uint8_t b) { return b == 0; }));
 
   const bool line_works = (options & (kRefuseRead | kRefuseTimeouts)) == 0;
-  Protocol::check_receive({ok, has_status ? *status : std::uint16_t{0}, has_status, taken, line,
+  check_receive<Protocol>({ok, has_status ? *status : std::uint16_t{0}, has_status, taken, line,
                            budget, buffer_size, took_ms, line_works});
   return 0;
 }

@@ -21,6 +21,7 @@
 
 #include "fuzz_check.h"
 #include "fuzz_input.h"
+#include "receive_properties.h"
 #include "scripted_session.h"
 
 namespace fuzz::transaction {
@@ -140,7 +141,7 @@ bool run(const Call& c, ComPort* port, std::uint8_t* destination, const Bytes& d
 }
 
 // Protocol: the library's calls (kCalls, library_calls.h), its
-// oracle's seal, reply_ok and check_receive; kOps, kPingReads; whether the raw
+// oracle's rules (receive_properties.h) and seal; kOps, kPingReads; whether the raw
 // send leaves the caller's word as it was (kRawSendKeepsWord); the reply
 // buffers of reads and of acknowledgements (kReadBuffer, kAckBuffer), an
 // acknowledgement's size (kAckSize), the frame bytes around a read's data
@@ -259,7 +260,7 @@ int fuzz_transaction(const std::uint8_t* input, std::size_t size) {
   FUZZ_CHECK(ok == expect_ok);
   FUZZ_CHECK(!has_status || (*status & added) == added);
   const bool line_works = (c.options & (kRefuseRead | kRefuseTimeouts)) == 0;
-  Protocol::check_receive({received_ok, static_cast<std::uint16_t>(*status & ~added), has_status,
+  check_receive<Protocol>({received_ok, static_cast<std::uint16_t>(*status & ~added), has_status,
                            taken, line, c.budget, reply_buffer, took_ms, line_works});
 
   if (dst_size > 0 && ok) {

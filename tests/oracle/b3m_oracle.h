@@ -55,9 +55,18 @@ inline bool size_ok(std::uint8_t size, std::int32_t buffer_size) {
   return size != kNoSize && size >= kFrameBytes && std::int32_t{size} <= buffer_size;
 }
 
+// A reply's size is known from its first byte: that byte is its header.
+inline constexpr std::size_t kHeaderSize = 1;
+inline std::size_t frame_size(std::span<const std::uint8_t> p) {
+  return p[0];
+}
+inline bool header_ok(std::span<const std::uint8_t> p, std::int32_t buffer_size) {
+  return p.size() >= kHeaderSize && size_ok(p[0], buffer_size);
+}
+
 // A whole reply packet and nothing else.
 inline bool reply_ok(std::span<const std::uint8_t> p, std::int32_t buffer_size) {
-  return !p.empty() && size_ok(p[0], buffer_size) && p.size() == p[0] && checksum_ok(p);
+  return header_ok(p, buffer_size) && p.size() == frame_size(p) && checksum_ok(p);
 }
 
 // Gives the packet at the start of `stream` its checksum, where the stream

@@ -32,8 +32,20 @@ def size_ok(size, buffer_size):
     return size != NO_SIZE and FRAME_BYTES <= size <= buffer_size
 
 
+# A reply's size is known from its first byte: that byte is its header.
+HEADER_SIZE = 1
+
+
+def frame_size(packet):
+    return packet[0]
+
+
+def header_ok(packet, buffer_size):
+    return len(packet) >= HEADER_SIZE and size_ok(packet[0], buffer_size)
+
+
 def reply_ok(packet, buffer_size):
-    return (len(packet) > 0 and size_ok(packet[0], buffer_size) and len(packet) == packet[0]
+    return (header_ok(packet, buffer_size) and len(packet) == frame_size(packet)
             and checksum_ok(packet))
 
 
