@@ -89,6 +89,17 @@ inline Bytes packet(const std::uint8_t (&header)[2], std::uint8_t id, std::uint8
   return p;
 }
 
+// Address, length, count 1, then `data`: one block, as a write carries it
+// and a return answers with it.
+inline Bytes one_block(std::uint8_t address, const Bytes& data) {
+  Bytes block(3 + data.size());
+  block[0] = address;
+  block[1] = static_cast<std::uint8_t>(data.size());
+  block[2] = 1;
+  std::copy(data.begin(), data.end(), block.begin() + 3);
+  return block;
+}
+
 // A host's command: `payload` is address, length, count and the data blocks.
 inline Bytes command_packet(std::uint8_t id, std::uint8_t flag, const Bytes& payload) {
   return packet(kCommandHeader, id, flag, payload);
@@ -102,12 +113,7 @@ inline Bytes read_request(std::uint8_t id, std::uint8_t address, std::uint8_t le
 // A write of one block of `data` to `address`.
 inline Bytes write_request(std::uint8_t id, std::uint8_t flag, std::uint8_t address,
                            const Bytes& data) {
-  Bytes payload(3 + data.size());
-  payload[0] = address;
-  payload[1] = static_cast<std::uint8_t>(data.size());
-  payload[2] = 1;
-  std::copy(data.begin(), data.end(), payload.begin() + 3);
-  return command_packet(id, flag, payload);
+  return command_packet(id, flag, one_block(address, data));
 }
 
 // The ping: a write of nothing that asks for the acknowledgement.
@@ -132,12 +138,7 @@ inline Bytes sync_write(std::uint8_t address,
 // A servo's return packet carrying `data` from `address`, count 1.
 inline Bytes return_packet(std::uint8_t id, std::uint8_t flags, std::uint8_t address,
                            const Bytes& data) {
-  Bytes body(3 + data.size());
-  body[0] = address;
-  body[1] = static_cast<std::uint8_t>(data.size());
-  body[2] = 1;
-  std::copy(data.begin(), data.end(), body.begin() + 3);
-  return packet(kReturnHeader, id, flags, body);
+  return packet(kReturnHeader, id, flags, one_block(address, data));
 }
 
 // The acknowledgement a servo sends for a write or a ping: 18 bytes of its

@@ -55,6 +55,12 @@ def _packet(header, servo, flags, body):
     return p[:-1] + bytes([checksum_of(p)])
 
 
+def one_block(address, data):
+    """Address, length, count 1, then the data: one block, as a write carries
+    it and a return answers with it."""
+    return [address, len(data), 1] + list(data)
+
+
 def command_packet(servo, flag, payload):
     """payload: address, length, count and the data blocks."""
     return _packet(COMMAND_HEADER, servo, flag, payload)
@@ -65,7 +71,7 @@ def read_request(servo, address, length):
 
 
 def write_request(servo, flag, address, data):
-    return command_packet(servo, flag, [address, len(data), 1] + list(data))
+    return command_packet(servo, flag, one_block(address, data))
 
 
 def ping_request(servo):
@@ -81,7 +87,7 @@ def sync_write(address, words):
 
 
 def return_packet(servo, flags, address, data):
-    return _packet(RETURN_HEADER, servo, flags, [address, len(data), 1] + list(data))
+    return _packet(RETURN_HEADER, servo, flags, one_block(address, data))
 
 
 def acknowledgement(servo, flags=0):
