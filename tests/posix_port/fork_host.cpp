@@ -29,6 +29,7 @@
 
 #include "kovent.h"
 #include "pseudo_terminal.h"
+#include "rs_oracle.h"
 
 namespace {
 pid_t pretend_pid = 0;
@@ -72,12 +73,8 @@ int main(int argc, char** argv) {
   if (!another_opener_refused(pty.path().c_str())) return fail("not held before the fork");
 
   // A return packet already waiting when the child goes: ID 1, flags 0,
-  // address 0x2A, length 2, count 1, data 34 12.
-  const std::vector<std::uint8_t> reply = {0xFD, 0xDF, 0x01, 0x00, 0x2A, 0x02, 0x01, 0x34, 0x12};
-  std::vector<std::uint8_t> framed = reply;
-  std::uint8_t sum = 0;
-  for (std::size_t i = 2; i < reply.size(); ++i) sum ^= reply[i];
-  framed.push_back(sum);
+  // address 0x2A, data 34 12.
+  const std::vector<std::uint8_t> framed = oracle::rs::return_packet(1, 0x00, 0x2A, {0x34, 0x12});
   pty.send(framed);
 
   const pid_t child = fork();
@@ -102,8 +99,12 @@ int main(int argc, char** argv) {
     return fail("the waiting reply was lost");
   }
   const std::uint8_t payload[3] = {0x2A, 0x02, 0x00};
-  if (!RS_TxPacket(port, 1, 0x0F, payload, sizeof payload, &word)) return fail("send failed");
-  if (pty.receive(500).size() != 8) return fail("the send did not reach the far end");
+  if (!RS_TxPacket(port, 1, oracle::rs::kFlagReturnBlock, payload, sizeof payload, &word)) {
+    return fail("send failed");
+  }
+  if (pty.receive(500) != oracle::rs::read_request(1, 0x2A, 2)) {
+    return fail("the send did not reach the far end whole");
+  }
   if (!RS_ClosePort(port)) return fail("close failed");
   return 0;
 }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bus_rig.h"
-#include "packets.h"
+#include "rs_oracle.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ constexpr Line kBytePaced{.instant = false};
 constexpr Line kUsb{.instant = false,
                     .adapter = {.kind = Adapter::Kind::kUsb, .latency = kLatency}};
 
-const Bytes kWordRead = rs_command(1, 0x0F, {0x2A, 0x02, 0x00});
+const Bytes kWordRead = oracle::rs::command_packet(1, 0x0F, {0x2A, 0x02, 0x00});
 constexpr std::size_t kReplyBytes = 10;
 constexpr int kReads = 5;
 

@@ -1,8 +1,8 @@
 // B3M servos on the bus: reads, writes, broadcast and synchronised writes.
 #include <gtest/gtest.h>
 
+#include "b3m_oracle.h"
 #include "bus_rig.h"
-#include "packets.h"
 
 namespace {
 
@@ -26,14 +26,14 @@ TEST(SimB3m, WriteAppliesAndAnswersInFiveBytes) {
 
 TEST(SimB3m, ReadsAndWritesOfAbsentServosOrBroadcastStayUnanswered) {
   BusRig rig(Protocol::kB3m, {1});
-  EXPECT_TRUE(rig.ask(b3m_command(2, 0x03, {0x2C, 2}), 0).empty());
-  EXPECT_TRUE(rig.ask(b3m_command(255, 0x03, {0x2C, 2}), 0).empty());
-  EXPECT_TRUE(rig.ask(b3m_command(2, 0x04, {0x02, 0x28, 1}), 0).empty());
+  EXPECT_TRUE(rig.ask(oracle::b3m::command_packet(0x03, 2, {0x2C, 2}), 0).empty());
+  EXPECT_TRUE(rig.ask(oracle::b3m::command_packet(0x03, 255, {0x2C, 2}), 0).empty());
+  EXPECT_TRUE(rig.ask(oracle::b3m::command_packet(0x04, 2, {0x02, 0x28, 1}), 0).empty());
 }
 
 TEST(SimB3m, BroadcastWriteAppliesAtEveryServoUnanswered) {
   BusRig rig(Protocol::kB3m, {1, 2, 3});
-  EXPECT_TRUE(rig.ask(b3m_command(255, 0x04, {0xAA, 0xBB, 0x30, 1}), 0).empty());
+  EXPECT_TRUE(rig.ask(oracle::b3m::command_packet(0x04, 255, {0xAA, 0xBB, 0x30, 1}), 0).empty());
   for (std::uint8_t id : {1, 2, 3}) {
     EXPECT_EQ(rig.bus.memory(id, 0x30, 2), (Bytes{0xAA, 0xBB})) << int{id};
   }
@@ -43,7 +43,9 @@ TEST(SimB3m, MultiServoWriteGivesEachServoItsPartUnanswered) {
   BusRig rig(Protocol::kB3m, {1, 2, 3, 4});
   // Servo 1's data in the packet's ID byte's place, then 3 and 2 with theirs,
   // then the address and the count.
-  EXPECT_TRUE(rig.ask(b3m_command(1, 0x04, {0xA1, 0xB1, 3, 0xA3, 0xB3, 2, 0xA2, 0xB2, 0x30, 3}), 0)
+  EXPECT_TRUE(rig.ask(oracle::b3m::command_packet(
+                          0x04, 1, {0xA1, 0xB1, 3, 0xA3, 0xB3, 2, 0xA2, 0xB2, 0x30, 3}),
+                      0)
                   .empty());
   EXPECT_EQ(rig.bus.memory(1, 0x30, 2), (Bytes{0xA1, 0xB1}));
   EXPECT_EQ(rig.bus.memory(2, 0x30, 2), (Bytes{0xA2, 0xB2}));

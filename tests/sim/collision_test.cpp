@@ -4,8 +4,9 @@
 
 #include <chrono>
 
+#include "b3m_oracle.h"
 #include "bus_rig.h"
-#include "packets.h"
+#include "rs_oracle.h"
 
 namespace {
 
@@ -24,8 +25,9 @@ TEST_P(SimCollision, TwoServosWithOneIdGarbleTheirReplies) {
     BusRig rig(protocol, {1}, line());
     ASSERT_TRUE(rig.host->set_rate(B115200));
     rig.bus.set_memory(1, 0x2A, {0x34, 0x12});
-    const Bytes ask = protocol == Protocol::kRs ? rs_command(1, 0x0F, {0x2A, 0x02, 0x00})
-                                                : b3m_command(1, 0x03, {0x2A, 0x02});
+    const Bytes ask = protocol == Protocol::kRs
+                          ? oracle::rs::command_packet(1, 0x0F, {0x2A, 0x02, 0x00})
+                          : oracle::b3m::command_packet(0x03, 1, {0x2A, 0x02});
     const Bytes clean = rig.ask(ask, 1);
     ASSERT_FALSE(clean.empty());
 
@@ -48,8 +50,8 @@ TEST_P(SimCollision, ADelayedReplyHoldsUpNoOtherServo) {
   ASSERT_TRUE(rig.host->set_rate(B115200));
   rig.bus.set_fault(1, Fault{.delay_ms = kDelayMs});
   const auto start = Clock::now();
-  rig.host->send(rs_command(1, 0x0F, {0x2A, 0x02, 0x00}));
-  const Bytes two = rig.ask(rs_command(2, 0x0F, {0x2A, 0x02, 0x00}), 10);
+  rig.host->send(oracle::rs::command_packet(1, 0x0F, {0x2A, 0x02, 0x00}));
+  const Bytes two = rig.ask(oracle::rs::command_packet(2, 0x0F, {0x2A, 0x02, 0x00}), 10);
   ASSERT_EQ(two.size(), 10u);
   EXPECT_EQ(two[2], 2) << "servo 2 answered first";
   // ask() waits 50 ms beyond the reply to see that nothing more comes.

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "bus_rig.h"
-#include "packets.h"
+#include "rs_oracle.h"
 
 namespace {
 
@@ -162,13 +162,15 @@ TEST(SimCommand, MovingServosStartFromTheirPresetsAndTick) {
   ASSERT_TRUE(host.ok());
   // The first packet starts the clock; each after it moves the servo on by
   // 10 ms of its speed limit, six tenths of a degree.
-  const Bytes read_position = rs_command(1, 0x0F, {0x60, 2, 0});
+  const Bytes read_position = oracle::rs::command_packet(1, 0x0F, {0x60, 2, 0});
   for (std::uint8_t tenths : {0, 6, 12}) {
     host.send(read_position);
-    EXPECT_EQ(host.receive(10, kReplyWaitMs), rs_return(1, 0x60, {tenths, 0}));
+    EXPECT_EQ(host.receive(10, kReplyWaitMs),
+              oracle::rs::return_packet(1, 0x00, 0x60, {tenths, 0}));
   }
-  host.send(rs_command(1, 0x0F, {0x00, 3, 0}));
-  EXPECT_EQ(host.receive(11, kReplyWaitMs), rs_return(1, 0x00, {0x53, 0x56, 0x01}))
+  host.send(oracle::rs::command_packet(1, 0x0F, {0x00, 3, 0}));
+  EXPECT_EQ(host.receive(11, kReplyWaitMs),
+            oracle::rs::return_packet(1, 0x00, 0x00, {0x53, 0x56, 0x01}))
       << "the virtual servo's identity";
 }
 

@@ -6,8 +6,9 @@
 
 #include <chrono>
 
+#include "b3m_oracle.h"
 #include "bus_rig.h"
-#include "packets.h"
+#include "rs_oracle.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ double ms_since(Clock::time_point start) {
 
 // RS servo 1 is asked for `length` bytes from address 0.
 Bytes rs_read(std::uint8_t length) {
-  return rs_command(1, 0x0F, {0x00, length, 0x00});
+  return oracle::rs::command_packet(1, 0x0F, {0x00, length, 0x00});
 }
 
 TEST(SimTimedLine, ReplyTakesItsLineTimeAndComesByteByByte) {
@@ -62,7 +63,7 @@ TEST(SimTimedLine, TurnaroundComesBetweenRequestAndReply) {
   BusRig rig(Protocol::kB3m, {0}, slow);
   ASSERT_TRUE(rig.host->set_rate(B1000000));
   const auto start = Clock::now();
-  rig.host->send(b3m_command(0, 0x03, {0x00, 0x01}));
+  rig.host->send(oracle::b3m::command_packet(0x03, 0, {0x00, 0x01}));
   EXPECT_EQ(rig.host->receive(6, kReplyWaitMs).size(), 6u);
   EXPECT_GE(ms_since(start) - 50, 80 - 1);
 }

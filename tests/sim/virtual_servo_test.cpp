@@ -5,8 +5,9 @@
 
 #include <chrono>
 
+#include "b3m_oracle.h"
 #include "bus_rig.h"
-#include "packets.h"
+#include "rs_oracle.h"
 #include "servo_sim/virtual_servo.h"
 
 namespace {
@@ -15,11 +16,6 @@ namespace vs = servo_sim::virtual_servo;
 using servo_sim::Bus;
 using servo_sim::Model;
 using servo_sim::Protocol;
-
-constexpr std::uint8_t kRsRead = 0x0F;
-constexpr std::uint8_t kRsWriteAcknowledged = 0x09;
-constexpr std::uint8_t kB3mRead = 0x03;
-constexpr std::uint8_t kB3mWrite = 0x04;
 
 // Every packet moves the servos' clock on by 10 ms.
 BusRig moving_rig(Protocol protocol, std::initializer_list<std::uint8_t> ids) {
@@ -30,21 +26,15 @@ BusRig moving_rig(Protocol protocol, std::initializer_list<std::uint8_t> ids) {
 }
 
 Bytes rs_write(std::uint8_t id, std::uint8_t address, const Bytes& data) {
-  Bytes payload{address, static_cast<std::uint8_t>(data.size()), 1};
-  payload.insert(payload.end(), data.begin(), data.end());
-  return rs_command(id, kRsWriteAcknowledged, payload);
+  return oracle::rs::write_request(id, oracle::rs::kFlagAcknowledge, address, data);
 }
 
-Bytes b3m_write(std::uint8_t id, std::uint8_t address, Bytes data) {
-  data.insert(data.end(), {address, 1});
-  return b3m_command(id, kB3mWrite, data);
-}
-
-// The RS reply's data: seven bytes of header before it, the checksum after.
+// The RS reply's data: the frame's header before it, the checksum after.
 Bytes rs_read(const BusRig& rig, std::uint8_t id, std::uint8_t address, std::uint8_t length) {
-  const Bytes reply = rig.ask(rs_command(id, kRsRead, {address, length, 0}), 8u + length);
-  if (reply.size() != 8u + length) return {};
-  return {reply.begin() + 7, reply.end() - 1};
+  const std::size_t size = oracle::rs::kFrameBytes + length;
+  const Bytes reply = rig.ask(oracle::rs::read_request(id, address, length), size);
+  if (reply.size() != size) return {};
+  return {reply.begin() + oracle::rs::kDataOffset, reply.end() - 1};
 }
 
 TEST(SimVirtualServo, ItsPositionFollowsTheGoalPacketByPacket) {
@@ -65,10 +55,10 @@ TEST(SimVirtualServo, ItsPositionFollowsTheGoalPacketByPacket) {
 
 TEST(SimVirtualServo, AnOverheatShowsInItsRepliesStatusByte) {
   BusRig rig = moving_rig(Protocol::kRs, {1});
-  const Bytes read_status = rs_command(1, kRsRead, {vs::kStatusAddress, 1, 0});
+  const Bytes read_status = oracle::rs::read_request(1, vs::kStatusAddress, 1);
   // At 25 degrees it is fine; with a limit below that, it overheats as soon as
   // its clock moves on.
-  EXPECT_EQ(rig.ask(read_status, 9), rs_return(1, vs::kStatusAddress, {0}));
+  EXPECT_EQ(rig.ask(read_status, 9), oracle::rs::return_packet(1, 0x00, vs::kStatusAddress, {0}));
   rig.bus.set_memory(1, vs::kTemperatureLimitAddress, {20});
   const Bytes reply = rig.ask(read_status, 9);
   ASSERT_EQ(reply.size(), 9u);
@@ -79,15 +69,17 @@ TEST(SimVirtualServo, AnOverheatShowsInItsRepliesStatusByte) {
 TEST(SimVirtualServo, AWrittenIdTakesEffectOnceAnswered) {
   BusRig rig = moving_rig(Protocol::kB3m, {1, 2});
   // The write's answer still comes from the old ID.
-  EXPECT_EQ(rig.ask(b3m_write(1, vs::kIdAddress, {7}), 5), (Bytes{0x05, 0x84, 0x00, 0x01, 0x8A}));
-  EXPECT_TRUE(rig.ask(b3m_command(1, kB3mRead, {vs::kIdAddress, 1}), 0).empty());
-  EXPECT_EQ(rig.ask(b3m_command(7, kB3mRead, {vs::kIdAddress, 1}), 6),
+  EXPECT_EQ(rig.ask(oracle::b3m::write_request(1, vs::kIdAddress, {7}), 5),
+            (Bytes{0x05, 0x84, 0x00, 0x01, 0x8A}));
+  EXPECT_TRUE(
+      rig.ask(oracle::b3m::command_packet(oracle::b3m::kRead, 1, {vs::kIdAddress, 1}), 0).empty());
+  EXPECT_EQ(rig.ask(oracle::b3m::command_packet(oracle::b3m::kRead, 7, {vs::kIdAddress, 1}), 6),
             (Bytes{0x06, 0x83, 0x00, 0x07, 0x07, 0x97}));
   EXPECT_EQ(rig.bus.servo_ids(), (std::vector<std::uint8_t>{2, 7}));
 
   // The broadcast ID is no servo's own: the write is undone.
-  EXPECT_EQ(rig.ask(b3m_write(2, vs::kIdAddress, {255}), 5).size(), 5u);
-  EXPECT_EQ(rig.ask(b3m_command(2, kB3mRead, {vs::kIdAddress, 1}), 6),
+  EXPECT_EQ(rig.ask(oracle::b3m::write_request(2, vs::kIdAddress, {255}), 5).size(), 5u);
+  EXPECT_EQ(rig.ask(oracle::b3m::command_packet(oracle::b3m::kRead, 2, {vs::kIdAddress, 1}), 6),
             (Bytes{0x06, 0x83, 0x00, 0x02, 0x02, 0x8D}));
 }
 

@@ -1,6 +1,10 @@
-// Every B3M transaction, the raw send and the timeout estimate
-// (transaction_fuzz.h); the address byte is a raw send's command, and for the
-// estimate the length is the baud rate and the budget the byte count.
+// The B3M library, its refusals and requests, and the oracle's judgement, as
+// the table both fuzz harnesses (rx_packet_fuzz.h, transaction_fuzz.h) drive;
+// the address byte is a raw send's command, and for the timeout estimate the
+// length is the baud rate and the budget the byte count. The targets built for
+// B3M include it as FUZZ_TABLE.
+#pragma once
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -10,17 +14,16 @@
 #include "dunmere.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
+#include "library_calls.h"
+#include "receive_properties.h"
 #include "transaction_fuzz.h"
 
-namespace {
+namespace fuzz::tables {
 
 using fuzz::Bytes;
 using fuzz::transaction::Call;
 using fuzz::transaction::kBroadcast;
 using fuzz::transaction::Op;
-
-constexpr std::uint8_t kRead = 0x03;
-constexpr std::uint8_t kWrite = 0x04;
 
 struct B3m {
   static constexpr std::uint8_t kOps = static_cast<std::uint8_t>(Op::kCalcTimeout) + 1;
@@ -29,39 +32,42 @@ struct B3m {
   static constexpr bool kRawSendKeepsWord = true;
   static constexpr std::int32_t kReadBuffer = 256;
   static constexpr std::int32_t kAckBuffer = 10;
-  static constexpr std::size_t kAckSize = 5;
-  static constexpr std::size_t kReadOverhead = 5;
-  static constexpr std::size_t kDataOffset = 4;
-  static constexpr std::size_t kIdOffset = 3;
+  static constexpr std::size_t kAckSize = oracle::b3m::kAckSize;
+  static constexpr std::size_t kReadOverhead = oracle::b3m::kFrameBytes;
+  static constexpr std::size_t kDataOffset = oracle::b3m::kDataOffset;
+  static constexpr std::size_t kIdOffset = oracle::b3m::kIdOffset;
 
-  static constexpr auto open = B3M_OpenPort;
-  static constexpr auto close = B3M_ClosePort;
-  static constexpr auto read_block = B3M_ReadBlockData;
-  static constexpr auto read_word = B3M_ReadWordData;
-  static constexpr auto read_byte = B3M_ReadByteData;
-  static constexpr auto write_block = B3M_WriteBlockData;
-  static constexpr auto write_word = B3M_WriteWordData;
-  static constexpr auto write_byte = B3M_WriteByteData;
-  static constexpr auto ping = B3M_Ping;
-  static constexpr auto write_sync = B3M_WriteSyncData;
-  static constexpr auto send = B3M_TxPacket;
+  // The library's calls, bound to its objects linked into the target.
+  static constexpr protocols::LibraryCalls kCalls =
+      SERVO_LIBRARY_CALLS(B3M, "dunmere", DUNMERE_VERSION_STRING);
 
-  static constexpr auto seal = fuzz::b3m::seal;
-  static constexpr auto reply_ok = fuzz::b3m::reply_ok;
-  static constexpr auto check_receive = fuzz::b3m::check_receive;
+  // The oracle's rules the receive properties judge by (receive_properties.h).
+  static constexpr std::size_t kHeaderSize = oracle::b3m::kHeaderSize;
+  static constexpr auto header_ok = oracle::b3m::header_ok;
+  static constexpr auto frame_size = oracle::b3m::frame_size;
+  static constexpr auto checksum_ok = oracle::b3m::checksum_ok;
+  static constexpr auto reply_ok = oracle::b3m::reply_ok;
+  static constexpr auto seal = oracle::b3m::seal;
+  static constexpr std::size_t kStatusOffset = oracle::b3m::kStatusOffset;
+  // The servo's status is reported from a whole reply only.
+  static constexpr bool kStatusBeforeWhole = false;
+  // The receive reads the header before anything else.
+  static constexpr std::int32_t kSmallestBuffer = oracle::b3m::kHeaderSize;
 
   static std::uint16_t refused_by_checks(const Call& c, const Bytes& data);
   static Bytes expected_request(const Call& c, const Bytes& data);
   // A reply carries the command it answers, plus 0x80.
   static bool right_command(const Call& c, const Bytes& taken) {
-    return taken[1] == (fuzz::transaction::is_read<B3m>(c.op) ? kRead : kWrite) + 0x80;
+    const std::uint8_t answered =
+        fuzz::transaction::is_read<B3m>(c.op) ? oracle::b3m::kRead : oracle::b3m::kWrite;
+    return taken[oracle::b3m::kCommandOffset] == (answered | oracle::b3m::kReplyBit);
   }
   static void check_other(const Call& c, ComPort* port);
 };
 
 // The flag a failed argument check stores (the send's own length check
 // included, since it too fails before a byte moves), or 0.
-std::uint16_t B3m::refused_by_checks(const Call& c, const Bytes&) {
+inline std::uint16_t B3m::refused_by_checks(const Call& c, const Bytes&) {
   if ((c.options & fuzz::transaction::kNullPort) != 0) return NullHandle;
   const std::int32_t length = fuzz::transaction::length_of<B3m>(c);
   const bool null_data = fuzz::transaction::data_pointer_null(c) && length > 0;
@@ -83,42 +89,24 @@ std::uint16_t B3m::refused_by_checks(const Call& c, const Bytes&) {
   return null_data ? PortError : 0;
 }
 
-// Sized once and filled in place: growing a four-byte vector by an insert
-// makes GCC 12 at -O2 report a false out-of-bounds copy inside std::vector.
-Bytes command_packet(std::uint8_t command, std::uint8_t id, const Bytes& payload) {
-  Bytes p(4 + payload.size() + 1);
-  p[0] = static_cast<std::uint8_t>(payload.size() + 5);
-  p[1] = command;
-  p[2] = 0x80;
-  p[3] = id;
-  std::copy(payload.begin(), payload.end(), p.begin() + 4);
-  std::uint8_t sum = 0;
-  for (std::size_t i = 0; i + 1 < p.size(); ++i) sum = static_cast<std::uint8_t>(sum + p[i]);
-  p.back() = sum;
-  return p;
-}
-
 // What the call must write once its checks pass. A ping reads address 0.
-Bytes B3m::expected_request(const Call& c, const Bytes& data) {
+inline Bytes B3m::expected_request(const Call& c, const Bytes& data) {
   if (fuzz::transaction::is_read<B3m>(c.op)) {
     const std::uint8_t address = c.op == Op::kPing ? 0 : c.address;
-    return command_packet(
-        kRead, c.id, {address, static_cast<std::uint8_t>(fuzz::transaction::length_of<B3m>(c))});
+    return oracle::b3m::read_request(
+        c.id, address, static_cast<std::uint8_t>(fuzz::transaction::length_of<B3m>(c)));
   }
-  if (fuzz::transaction::is_write(c.op)) {
-    Bytes payload = data;
-    payload.push_back(c.address);
-    payload.push_back(1);
-    return command_packet(kWrite, c.id, payload);
+  if (fuzz::transaction::is_write(c.op)) return oracle::b3m::write_request(c.id, c.address, data);
+  if (c.op == Op::kWriteSync) {
+    return oracle::b3m::command_packet(oracle::b3m::kWrite, data[0],
+                                       Bytes(data.begin() + 1, data.end()));
   }
-  if (c.op == Op::kWriteSync)
-    return command_packet(kWrite, data[0], Bytes(data.begin() + 1, data.end()));
-  return command_packet(c.address, c.id, data);
+  return oracle::b3m::command_packet(c.address, c.id, data);
 }
 
 // The estimate: any stored rate, any count: no trap, no wrap. The record
 // keeps whatever rate was asked for, refused or not.
-void B3m::check_other(const Call& c, ComPort* port) {
+inline void B3m::check_other(const Call& c, ComPort* port) {
   const std::int32_t baud = c.length;
   const auto count = static_cast<std::uint32_t>(c.budget);
   if (port != nullptr) B3M_ChangeBaudrate(port, baud);
@@ -131,8 +119,6 @@ void B3m::check_other(const Call& c, ComPort* port) {
   FUZZ_CHECK(ms == std::min<std::uint64_t>(exact, std::numeric_limits<std::uint32_t>::max()));
 }
 
-}  // namespace
+using Fuzzed = B3m;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t size) {
-  return fuzz::transaction::fuzz_transaction<B3m>(input, size);
-}
+}  // namespace fuzz::tables
