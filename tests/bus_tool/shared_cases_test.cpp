@@ -103,6 +103,18 @@ TEST(SharedProfiles, ValuesTypedForAField) {
   }
 }
 
+TEST(SharedProfiles, RawNumbersShownToPeople) {
+  for (const Json& c : table("profiles.json", "texts")) {
+    const Json document = {{"profile", "case"}, {"fields", Json::array({c["field"]})}};
+    const auto parsed = bus_tool::parse_profile(document.dump(), "case.json");
+    ASSERT_TRUE(std::holds_alternative<bus_tool::ServoProfile>(parsed))
+        << std::get<std::string>(parsed);
+    EXPECT_EQ(bus_tool::value_text(std::get<bus_tool::ServoProfile>(parsed).fields.front(),
+                                   c["raw"].get<std::int64_t>()),
+              c["text"].get<std::string>());
+  }
+}
+
 TEST(SharedSaveFiles, ReadWithTheirBytesOrRefusedWithWhy) {
   const auto path = (std::filesystem::path(testing::TempDir()) / "case.json").string();
   for (const Json& c : table("save_files.json", "cases")) {

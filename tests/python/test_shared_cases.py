@@ -81,3 +81,10 @@ def test_a_saved_file_is_read_as_the_bus_tool_reads_it(case):
     saved = memory_file.parse(case["file"], "case.json")
     held = {str(address): byte for address, byte in enumerate(saved.bytes) if byte is not None}
     assert held == case["bytes"]
+
+
+@pytest.mark.parametrize("case", table("profiles.json", "texts"),
+                         ids=lambda case: "%s=%d" % (case["field"]["name"], case["raw"]))
+def test_a_raw_number_is_shown_as_the_bus_tool_shows_it(case):
+    field = Profile.from_dict({"profile": "case", "fields": [case["field"]]}).fields[0]
+    assert field.text_of(case["raw"]) == case["text"]
