@@ -46,8 +46,9 @@ std::uint32_t os_error(const Json& error) {
 // Python package's tests run too.
 std::vector<Json> shared_cases(const char* key) {
   std::ifstream in(std::string(CASES_DIR) + "/open_failures.json");
+  const Json table = Json::parse(in);
   std::vector<Json> cases;
-  for (const Json& c : Json::parse(in).at(key)) {
+  for (const Json& c : table.at(key)) {
     if (c["system"] == "linux") cases.push_back(c);
   }
   return cases;
