@@ -107,7 +107,7 @@ MemoryFile file_of(const Json& json) {
       (*protocol != "rs" && *protocol != "b3m")) {
     throw Bad{"\"protocol\" must be \"rs\" or \"b3m\""};
   }
-  if (id == json.end() || !id->is_number_unsigned() || id->get<unsigned>() > 254) {
+  if (id == json.end() || !id->is_number_unsigned() || id->get<std::uint64_t>() > 254) {
     throw Bad{"\"id\" must be a servo ID from 0 to 254"};
   }
   if (baud == json.end() || !baud->is_number_unsigned() || baud->get<std::uint64_t>() == 0 ||
