@@ -35,6 +35,26 @@ SERVOS = ["--id", "1", "--id", "3", "--id", "7", "--id", "9", "--id", "11", "--i
           "--fault", "11:id=12", "--fault", "13:cut=4", "--fault", "14:noise=2",
           "--fault", "15:silent"]
 
+# One servo of each answer a ping can find, which the package's tests run
+# against the workbench's scan too.
+PING_CASES = json.loads(open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
+                                          "cases", "ping_answers.json"), encoding="utf-8").read())[
+    "servos"]
+
+
+def shared_ping_servos():
+    """servo-sim's arguments for the servos of PING_CASES on this protocol."""
+    args = []
+    for case in PING_CASES:
+        if case["fault"] == "absent" or ARGS.protocol not in case.get("protocols",
+                                                                       [ARGS.protocol]):
+            continue
+        args += ["--id", str(case["id"])]
+        if case["fault"]:
+            args += ["--fault", "%d:%s" % (case["id"], case["fault"])]
+    return args
+
+
 # How each ID of SERVOS, and one nobody has, ends in a scan: answer, problem.
 ANSWERS = {1: ("clean", None), 3: ("clean", None), 7: ("servo_status", None),
            9: ("wrong", "checksum"), 11: ("wrong", "other_id"), 13: ("wrong", "cut_short"),
@@ -254,15 +274,32 @@ class BusToolTest(unittest.TestCase):
         self.assertEqual((done.returncode, done.stdout),
                          (0, "ID 1 at 0x2A: 34 12 = 0x1234 (4660)\n"))
 
-    def test_ping(self):
-        cases = [("1", 0, "clean", []), ("7", 0, "servo_status", []), ("5", 1, "silent", ["Timeout"]),
-                 ("9", 1, "wrong", ["ChecksumError"]), ("11", 1, "wrong", ["IdMismatch"]),
-                 ("13", 1, "wrong", ["Timeout"])]
-        for servo, exit_status, answer, flags in cases:
-            with self.subTest(servo=servo):
-                report = self.run_json("ping", "--id", servo, exit_status=exit_status)
-                self.assertEqual((report["ok"], report["answer"], report["flags"]),
-                                 (exit_status == 0, answer, flags))
+    def test_ping_tells_each_answer_apart(self):
+        # The cases that the workbench's scan is held to as well.
+        with VirtualBus(ARGS.sim, ARGS.protocol, *shared_ping_servos()) as bus:
+            for case in PING_CASES:
+                if ARGS.protocol not in case.get("protocols", [ARGS.protocol]):
+                    continue
+                with self.subTest(servo=case["id"], fault=case["fault"]):
+                    answered = case["answer"] in ("clean", "servo_status")
+                    done = subprocess.run([ARGS.tool, "ping", "--id", str(case["id"]),
+                                           "--port", bus.device, "--json", *ANSWER_WAIT],
+                                          capture_output=True, text=True, timeout=60)
+                    self.assertEqual(done.returncode, 0 if answered else 1, done.stderr)
+                    report = json.loads(done.stdout)
+                    self.assertEqual((report["ok"], report["answer"], report.get("problem"),
+                                      report["flags"], report["servo_status"]),
+                                     (answered, case["answer"], case.get("problem"),
+                                      case["flags"], case["servo_status"]))
+                    for key in ("received", "reply_id"):
+                        if key in case:
+                            self.assertEqual(report[key], case[key], key)
+                    if "text" in case:
+                        text = subprocess.run([ARGS.tool, "ping", "--id", str(case["id"]),
+                                               "--port", bus.device, *ANSWER_WAIT],
+                                              capture_output=True, text=True, timeout=60)
+                        self.assertRegex(text.stdout, r"^ID %d answered wrongly at \d+ baud: %s"
+                                         % (case["id"], re.escape(case["text"])))
 
     def test_failure_in_text_names_the_status_bits(self):
         done = self.run_tool("ping", "--id", "5", "--timeout", "20")

@@ -272,6 +272,42 @@ class SaveRestoreTest(ToolTest):
         self.assertEqual(writes, [])
 
 
+# What a restore writes, which the workbench's restore is held to as well.
+RESTORE_PLANS = json.load(open(os.path.join(HERE, "..", "cases", "restore_plans.json"),
+                               encoding="utf-8"))["cases"]
+
+
+class RestorePlanTest(unittest.TestCase):
+    def test_each_difference_is_written_or_left_as_the_shared_table_says(self):
+        with tempfile.TemporaryDirectory() as folder:
+            for case in RESTORE_PLANS:
+                if ARGS.protocol not in case.get("protocols", [ARGS.protocol]):
+                    continue
+                with self.subTest(case=case["case"]):
+                    self.check(case, folder)
+
+    def check(self, case, folder):
+        saved = os.path.join(folder, "saved.json")
+        with open(saved, "w", encoding="utf-8") as out:
+            json.dump({"format": "servo-memory", "version": 1, "protocol": ARGS.protocol,
+                       "id": 1, "baud": 115200, "memory": case["saved"]}, out)
+        command = ["restore", "--id", "1", "--in", saved, "--dry-run", "--json"]
+        if case.get("profile"):
+            command += ["--profile", os.path.join(folder, "profile.json")]
+            with open(command[-1], "w", encoding="utf-8") as out:
+                json.dump(case["profile"], out)
+        presets = []
+        for key, row in case["now"].items():
+            presets += ["--memory", "1:%s=%s" % (key, ",".join("0x" + b for b in row.split()))]
+        with VirtualBus(ARGS.sim, ARGS.protocol, "--id", "1", *presets) as bus:
+            done = subprocess.run([ARGS.tool, *command, "--port", bus.device],
+                                  capture_output=True, text=True, timeout=60)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        listed = [[d["address"], d["length"], d.get("field"), "kept" not in d]
+                  for d in json.loads(done.stdout)["differences"]]
+        self.assertEqual(listed, case["differences"])
+
+
 def stopped_bus_lines(bus):
     """Stops the bus and returns what it printed after its device's line."""
     bus._process.terminate()

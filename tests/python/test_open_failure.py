@@ -3,62 +3,44 @@ error the library left, and the reason in the tools' own words."""
 
 import errno
 import grp
+import json
 import os
 import subprocess
 import sys
+from pathlib import Path
 
 import pytest
 
 from _servo_bus import open_failure, terminal_device
 
 
-@pytest.mark.parametrize("error, kind", [
-    (errno.EACCES, "permission_denied"), (errno.EPERM, "permission_denied"),
-    (errno.EBUSY, "busy"), (errno.EWOULDBLOCK, "busy"),
-    (errno.ENOENT, "no_such_device"), (errno.ENXIO, "no_such_device"),
-    (errno.ENODEV, "no_such_device"), (errno.ENOTTY, "not_a_serial_device"),
-    (errno.EINVAL, "rate_refused"), (errno.EIO, "other"), (0, "other"),
-])
-def test_each_error_has_its_kind(error, kind):
-    assert open_failure.kind(error, system="Linux") == kind
+# The cases that ports/open_failure.c's tests run too: the OS errors by name
+# on Linux, by number (Win32) on Windows.
+SHARED = json.loads((Path(__file__).resolve().parents[1] / "cases" / "open_failures.json")
+                    .read_text(encoding="utf-8"))
 
 
-# The same texts as the C tests of ports expect.
-@pytest.mark.parametrize("error, baud, system, device, start", [
-    (errno.ENOENT, 115200, "Linux", "/dev/ttyX9",
-     "cannot open /dev/ttyX9: no such device. Is the adapter plugged in? "
-     "`rs-bus ports` or `b3m-bus ports` lists the serial ports this machine has."),
-    (errno.ENOTTY, 115200, "Linux", "/dev/ttyX9",
-     "cannot open /dev/ttyX9: not a serial device: it takes no serial line settings."),
-    (errno.EINVAL, 12345, "Linux", "/dev/ttyX9",
-     "cannot open /dev/ttyX9: the driver refused the rate of 12345 baud; try another rate."),
-    (errno.EIO, 115200, "Linux", "/dev/ttyX9", "cannot open /dev/ttyX9: input/output error."),
-    (0, 115200, "Linux", "/dev/ttyX9", "cannot open /dev/ttyX9: the system gave no reason."),
-    (2, 115200, "Windows", "COM40",
-     "cannot open COM40: no such device. Windows knows COM10 and above only with the \\\\.\\ "
-     "prefix: write \\\\.\\COM40 (\"\\\\\\\\.\\\\COM40\" in C)."),
-    (2, 115200, "Windows", "COM9",
-     "cannot open COM9: no such device. `rs-bus ports` or `b3m-bus ports` lists the COM ports "
-     "this machine has."),
-    (2, 115200, "Windows", "\\\\.\\COM40",
-     "cannot open \\\\.\\COM40: no such device. `rs-bus ports` or `b3m-bus ports` lists"),
-    (5, 115200, "Windows", "COM3",
-     "cannot open COM3: in use: another program has it open; close that program, or its "
-     "connection, first."),
-    (87, 9600, "Windows", "COM3",
-     "cannot open COM3: the driver refused the rate of 9600 baud; try another rate."),
-    (errno.EINVAL, 115200, "Linux", "", "cannot open a port: no device name was given."),
-    # A name without its folder, opened in the current one: the device of
-    # that name under /dev is offered, and only a device is.
-    (errno.ENOENT, 115200, "Linux", "null",
-     "cannot open null: no such device. Did you mean /dev/null? A name without its folder is "
-     "looked for in the current folder."),
-    (errno.ENOENT, 115200, "Linux", "shm", "cannot open shm: no such device. Is the adapter"),
-    (errno.ENOENT, 115200, "Linux", "no-such-device-x9",
-     "cannot open no-such-device-x9: no such device. Is the adapter"),
-])
-def test_texts_match_the_tools(error, baud, system, device, start):
-    assert open_failure.describe(device, baud, error, system=system).startswith(start)
+def _os_error(case):
+    error = case["error"]
+    return getattr(errno, error) if isinstance(error, str) else error
+
+
+@pytest.mark.parametrize("case", SHARED["kinds"], ids=lambda c: "%(system)s-%(error)s" % c)
+def test_each_error_has_its_kind(case):
+    system = "Windows" if case["system"] == "windows" else "Linux"
+    assert open_failure.kind(_os_error(case), system=system, device=case["device"]) == case["kind"]
+
+
+@pytest.mark.parametrize("case", SHARED["texts"], ids=lambda c: "%(system)s-%(error)s-%(device)s" % c)
+def test_texts_match_the_tools(case):
+    system = "Windows" if case["system"] == "windows" else "Linux"
+    text = open_failure.describe(case["device"], case["baud"], _os_error(case), system=system)
+    if "says" in case:
+        assert text == case["says"]
+    if "starts" in case:
+        assert text.startswith(case["starts"])
+    if "lacks" in case:
+        assert case["lacks"] not in text
 
 
 def _group_not_held():

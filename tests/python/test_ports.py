@@ -3,6 +3,7 @@ tool's listing, on the sysfs tree of tests/ports/fake_root and on this
 machine's own."""
 
 import fcntl
+import json
 import os
 import re
 import shutil
@@ -16,6 +17,9 @@ from _servo_bus import ports
 from conftest import VERSION
 
 FAKE_ROOT = Path(__file__).resolve().parents[2] / "tests" / "ports" / "fake_root"
+# The listing's cases, which the C++ tests of ports/port_list_linux.cpp run too.
+SHARED = json.loads((Path(__file__).resolve().parents[1] / "cases" / "port_lists.json")
+                    .read_text(encoding="utf-8"))
 
 
 @pytest.fixture
@@ -32,37 +36,44 @@ def by_device(listing):
 
 def test_only_hardware_ports_are_listed_in_natural_order(fake_root):
     # Not the consoles, ptmx, the pseudo-terminal or the 8250 port without a UART.
-    assert [p.device for p in kovent.list_ports(str(fake_root))] == [
-        "/dev/ttyS0", "/dev/ttyS10", "/dev/ttyUSB0"]
+    assert [p.device for p in kovent.list_ports(str(fake_root))] == SHARED["listing"]
 
 
-def test_the_usb_adapter_has_its_device_details(fake_root):
+@pytest.mark.parametrize("case", SHARED["ports"], ids=lambda case: case["device"])
+def test_each_port_has_its_details(fake_root, case):
+    # The USB adapter's details, the on-board UART's driver behind the serial
+    # core, and a port whose node is missing; each module lists them alike.
+    for module in (kovent, dunmere):
+        port = by_device(module.list_ports(str(fake_root)))[case["device"]]
+        for key, value in case.items():
+            if key == "problem_holds":
+                assert value in port.problem, port
+            else:
+                assert getattr(port, key) == value, (key, port)
+
+
+def test_the_usb_adapters_ids_as_numbers(fake_root):
     usb = by_device(kovent.list_ports(str(fake_root)))["/dev/ttyUSB0"]
-    assert usb == kovent.PortInfo(
-        device="/dev/ttyUSB0",
-        stable_name="/dev/serial/by-id/usb-Example_Adapters_USB_Serial_Cable_EX123456-if00-port0",
-        usb_id="1a2b:3c4d", manufacturer="Example Adapters", product="USB Serial Cable",
-        serial_number="EX123456", driver="usbserial_generic", openable=True, problem="",
-        latency_timer_ms=16)
     assert (usb.vid, usb.pid) == (0x1A2B, 0x3C4D)
+    uart = by_device(dunmere.list_ports(str(fake_root)))["/dev/ttyS0"]
+    assert (uart.vid, uart.pid) == (None, None)
 
 
-@pytest.mark.parametrize("setting, ms, too_high", [("16\n", 16, True), ("2", 2, True),
-                                                   ("1\n", 1, False), ("0", 0, False),
-                                                   ("fast", None, False)])
-def test_the_adapters_latency_timer_and_whether_it_is_too_high(fake_root, setting, ms, too_high):
-    usb = fake_root / "sys/class/tty/ttyUSB0/device/latency_timer"
-    usb.write_text(setting)
+@pytest.mark.parametrize("case", SHARED["latency_timer"], ids=lambda case: repr(case["text"]))
+def test_the_adapters_latency_timer_and_whether_it_is_too_high(fake_root, case):
+    (fake_root / SHARED["latency_timer_file"]).write_bytes(case["text"].encode())
     port = by_device(kovent.list_ports(str(fake_root)))["/dev/ttyUSB0"]
-    assert (port.latency_timer_ms, port.latency_too_high) == (ms, too_high)
+    assert (port.latency_timer_ms, port.latency_too_high) == (case["ms"], case["too_high"])
     # A port whose driver has no such setting shows none.
     assert by_device(kovent.list_ports(str(fake_root)))["/dev/ttyS0"].latency_timer_ms is None
 
 
-def test_the_on_board_uart_names_the_driver_behind_the_serial_core(fake_root):
-    uart = by_device(dunmere.list_ports(str(fake_root)))["/dev/ttyS0"]
-    assert (uart.driver, uart.usb_id, uart.stable_name, uart.openable) == ("serial", "", "", True)
-    assert (uart.vid, uart.pid) == (None, None)
+@pytest.mark.parametrize("case", SHARED["usb_ids"], ids=lambda case: case["usb_id"] or repr(case))
+def test_the_usb_id_as_the_tree_gives_it(fake_root, case):
+    folder = fake_root / SHARED["usb_device_folder"]
+    (folder / "idVendor").write_bytes(case["vendor"].encode())
+    (folder / "idProduct").write_bytes(case["product"].encode())
+    assert by_device(kovent.list_ports(str(fake_root)))["/dev/ttyUSB0"].usb_id == case["usb_id"]
 
 
 def test_a_port_that_cannot_be_opened_says_why(fake_root):
@@ -98,7 +109,7 @@ def test_this_machine_each_entry_sane():
 
 
 def test_natural_order_counts_numbers_as_numbers():
-    names = ["COM2", "COM9", "COM10", "ttyACM0", "ttyS2", "ttyS010", "ttyS11", "ttyUSB0"]
+    names = SHARED["natural_order"]
     for a, b in zip(names, names[1:]):
         assert ports.natural_less(a, b) and not ports.natural_less(b, a), (a, b)
     assert not ports.natural_less("ttyS1", "ttyS1")
