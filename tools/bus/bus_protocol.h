@@ -1,34 +1,34 @@
-// What the bus tool needs of one servo library: its calls, wrapped in the
-// platform's default calling convention, the protocol's limits and the line
-// bytes of its transactions. Each tool program defines kBusProtocol once, for
-// the one library it links.
+// What the bus tool needs of its protocol and its library: the protocol's
+// description (protocols/description.h) and the library's calls
+// (protocols/library_calls.h), under the names the front end reads them by.
+// Each tool program is built for one protocol and its library
+// (tool_protocol.cpp).
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <span>
+#include <vector>
+
+#include "description.h"
+#include "library_calls.h"
+#include "ping_reply.h"
 
 struct ComPort;
 
 namespace bus_tool {
 
-// How a reply that passed the receive's own checks (header, checksum) still
-// fails to be the one a ping asked for.
-enum class ReplyMismatch { kNone, kOtherId, kWrongLength, kWrongCommand };
-
-struct PingReplyCheck {
-  ReplyMismatch mismatch = ReplyMismatch::kNone;
-  // The ID the reply names.
-  std::uint8_t reply_id = 0;
-};
+using protocols::PingReplyCheck;
+using protocols::ReplyMismatch;
 
 struct BusProtocol {
+  BusProtocol(const protocols::Description& description, const protocols::LibraryCalls& calls);
+
+  const protocols::Description& description;
+  const protocols::LibraryCalls& calls;
+
   const char* name;   // as given to --protocol: "rs"
   const char* tool;   // the program's name: "rs-bus"
   const char* title;  // in text meant for people: "RS"
-  // The other family's tool, for a user who may have the wrong one.
-  const char* other_title;  // "B3M"
-  const char* other_tool;   // "b3m-bus"
   std::int32_t default_baud;
   // "--baud common" and "--baud all": the usual few, and every rate a servo
   // of the family can be set to.
@@ -53,19 +53,23 @@ struct BusProtocol {
                std::int32_t length, std::int32_t budget_ms, std::uint16_t* status);
   bool (*write)(ComPort* port, std::uint8_t id, std::uint8_t address, const std::uint8_t* source,
                 std::int32_t length, std::int32_t budget_ms, std::uint16_t* status);
-
-  // The ping's own request through the raw packet calls, and any reply
-  // received whole: a scan learns from them what the ping's boolean does not
-  // say, how many bytes came and from whom.
-  bool (*send_ping)(ComPort* port, std::uint8_t id, std::uint16_t* status);
+  // Any reply received whole.
   bool (*receive)(ComPort* port, std::uint8_t* buffer, std::int32_t size, std::int32_t* received,
                   std::int32_t budget_ms, std::uint16_t* status);
-  // The checks the ping makes of a well-formed reply, as the library makes them.
-  PingReplyCheck (*check_ping_reply)(std::span<const std::uint8_t> reply, std::uint8_t id);
   // What the library's version macro says: "1.0.0".
   const char* version;
+
+  // The ping's own request through the raw packet calls: with receive, a
+  // scan learns from them what the ping's boolean does not say, how many
+  // bytes came and from whom.
+  bool send_ping(ComPort* port, std::uint8_t id, std::uint16_t* status) const;
+  // The checks the ping makes of a well-formed reply, as the library makes them.
+  PingReplyCheck check_ping_reply(std::span<const std::uint8_t> reply, std::uint8_t id) const;
+  // Every protocol but this one, for a user who may have the wrong tool.
+  std::vector<const protocols::Description*> others() const;
 };
 
-extern const BusProtocol kBusProtocol;
+// This program's protocol and library.
+const BusProtocol& tool_protocol();
 
 }  // namespace bus_tool
