@@ -330,7 +330,7 @@ Options parse(int argc, const char* const* argv) {
     }
   }
 
-  if (!protocol) throw Error{"--protocol rs|b3m is required"};
+  if (!protocol) throw Error{"--protocol " + protocols::names("|") + " is required"};
   options.protocol = *protocol;
   if (options.ids.empty()) throw Error{"at least one --id is required"};
   const auto known = [&](std::uint8_t id, std::string_view option) {
