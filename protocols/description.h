@@ -27,7 +27,7 @@ struct Description {
   // The rate a servo comes set to; "--baud common" and "--baud all": the
   // usual few, and every rate a servo of the family can be set to
   // (line_rates.h).
-  std::int32_t default_rate;
+  std::int32_t default_baud;
   std::span<const std::int32_t> common_rates;
   std::span<const std::int32_t> all_rates;
 

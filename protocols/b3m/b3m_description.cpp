@@ -47,7 +47,7 @@ constinit const Description kDescription{
     .title = "B3M",
     .tool = "b3m-bus",
     .library = "dunmere",
-    .default_rate = LINE_RATES_B3M_DEFAULT,
+    .default_baud = LINE_RATES_B3M_DEFAULT,
     .common_rates = kCommonRates,
     .all_rates = kAllRates,
     .max_read_length = static_cast<int>(rules::kMaxReadLength),

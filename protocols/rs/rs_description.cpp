@@ -44,7 +44,7 @@ constinit const Description kDescription{
     .title = "RS",
     .tool = "rs-bus",
     .library = "kovent",
-    .default_rate = LINE_RATES_RS_DEFAULT,
+    .default_baud = LINE_RATES_RS_DEFAULT,
     .common_rates = kCommonRates,
     .all_rates = kAllRates,
     .max_read_length = static_cast<int>(rules::kMaxPayload),

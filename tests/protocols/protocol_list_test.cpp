@@ -67,7 +67,7 @@ TEST(ProtocolList, RatesRiseAndTheDefaultAndCommonOnesAreAmongThemAll) {
     const auto common = d->common_rates;
     EXPECT_TRUE(std::is_sorted(all.begin(), all.end(), std::less_equal<>{}));
     EXPECT_TRUE(std::is_sorted(common.begin(), common.end(), std::less_equal<>{}));
-    EXPECT_NE(std::find(all.begin(), all.end(), d->default_rate), all.end());
+    EXPECT_NE(std::find(all.begin(), all.end(), d->default_baud), all.end());
     for (std::int32_t rate : common) EXPECT_NE(std::find(all.begin(), all.end(), rate), all.end());
   }
 }
