@@ -51,8 +51,8 @@ struct Description {
   std::uint8_t ping_command;
   std::span<const std::uint8_t> ping_payload;
   bool ping_clears_status;
-  // The checks the ping makes of a well-formed reply, in the library's order.
-  PingReplyCheck (*check_ping_reply)(std::span<const std::uint8_t> reply, std::uint8_t id);
+  // What the ping checks of a well-formed reply (ping_reply.h).
+  PingReplyShape ping_reply;
 
   // Whether a reply carries the command it answers (a fault may change it).
   bool reply_has_command;

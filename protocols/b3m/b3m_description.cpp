@@ -25,20 +25,6 @@ constexpr int write_payload(int length) {
 }
 constexpr int kReadRequest = packet_bytes(static_cast<int>(rules::kReadPayload));
 
-// The ID, then the length, then the command, as the library's read checks
-// them.
-PingReplyCheck check_ping_reply(std::span<const std::uint8_t> reply, std::uint8_t id) {
-  PingReplyCheck check{.reply_id = reply[rules::kIdOffset]};
-  if (check.reply_id != id) {
-    check.mismatch = ReplyMismatch::kOtherId;
-  } else if (reply.size() != rules::kPingReplySize) {
-    check.mismatch = ReplyMismatch::kWrongLength;
-  } else if (reply[rules::kCommandOffset] != rules::reply_to(rules::kPingCommand)) {
-    check.mismatch = ReplyMismatch::kWrongCommand;
-  }
-  return check;
-}
-
 }  // namespace
 
 constinit const Description kDescription{
@@ -62,7 +48,12 @@ constinit const Description kDescription{
     .ping_payload = rules::kPingPayload,
     // The send keeps what the word held; the ping's own read clears it.
     .ping_clears_status = true,
-    .check_ping_reply = check_ping_reply,
+    // The read's reply: the frame and the byte.
+    .ping_reply = {.id_offset = rules::kIdOffset,
+                   .size = rules::kPingReplySize,
+                   .has_command = true,
+                   .command_offset = rules::kCommandOffset,
+                   .command = rules::reply_to(rules::kPingCommand)},
     .reply_has_command = true,
     // The size, the command and the option or status.
     .identified_after = rules::kOptionOffset + 1,

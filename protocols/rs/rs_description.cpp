@@ -25,17 +25,6 @@ constexpr int return_bytes(int data_length) {
 }
 constexpr int kStatusReply = static_cast<int>(rules::kAckReplySize);
 
-// The ID first, then the length, as the library's ping checks them.
-PingReplyCheck check_ping_reply(std::span<const std::uint8_t> reply, std::uint8_t id) {
-  PingReplyCheck check{.reply_id = reply[rules::kIdOffset]};
-  if (check.reply_id != id) {
-    check.mismatch = ReplyMismatch::kOtherId;
-  } else if (reply.size() != kStatusReply) {
-    check.mismatch = ReplyMismatch::kWrongLength;
-  }
-  return check;
-}
-
 }  // namespace
 
 constinit const Description kDescription{
@@ -59,7 +48,12 @@ constinit const Description kDescription{
     .ping_command = rules::kPingFlag,
     .ping_payload = rules::kPingPayload,
     .ping_clears_status = false,
-    .check_ping_reply = check_ping_reply,
+    // The acknowledgement, which names no command.
+    .ping_reply = {.id_offset = rules::kIdOffset,
+                   .size = rules::kAckReplySize,
+                   .has_command = false,
+                   .command_offset = 0,
+                   .command = 0},
     .reply_has_command = false,
     // The two header bytes.
     .identified_after = sizeof rules::kCommandHeader,

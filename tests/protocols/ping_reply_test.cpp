@@ -72,7 +72,8 @@ class PingReply : public testing::TestWithParam<Case> {};
 
 TEST_P(PingReply, IsCheckedInTheLibrarysOrder) {
   const Case& c = GetParam();
-  const auto check = protocols::description(c.protocol).check_ping_reply(c.reply, c.id);
+  const auto check =
+      protocols::check_ping_reply(c.reply, c.id, protocols::description(c.protocol).ping_reply);
   EXPECT_EQ(check.mismatch, c.mismatch);
   EXPECT_EQ(check.reply_id, c.reply_id);
 }

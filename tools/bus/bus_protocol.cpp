@@ -24,6 +24,11 @@ bool BusProtocol::send_ping(ComPort* port, std::uint8_t id, std::uint16_t* statu
                          static_cast<std::int32_t>(ping_payload.size()), status);
 }
 
+PingReplyCheck BusProtocol::check_ping_reply(std::span<const std::uint8_t> reply,
+                                             std::uint8_t id) const {
+  return protocols::check_ping_reply(reply, id, ping_reply);
+}
+
 std::vector<const protocols::Description*> BusProtocol::others() const {
   std::vector<const protocols::Description*> list;
   for (const protocols::Description* d : protocols::all()) {

@@ -38,6 +38,8 @@ struct BusProtocol : protocols::Description {
   // scan learns from them what the ping's boolean does not say, how many
   // bytes came and from whom.
   bool send_ping(ComPort* port, std::uint8_t id, std::uint16_t* status) const;
+  // The checks the ping makes of a well-formed reply, as the library makes them.
+  PingReplyCheck check_ping_reply(std::span<const std::uint8_t> reply, std::uint8_t id) const;
   // Every protocol but this one, for a user who may have the wrong tool.
   std::vector<const protocols::Description*> others() const;
 };
