@@ -8,6 +8,8 @@
 #include <system_error>
 #include <vector>
 
+#include "protocol_list.h"
+
 namespace servo_trace {
 
 namespace {
@@ -56,7 +58,7 @@ CaptureWriter::CaptureWriter(const std::string& path, Protocol protocol, Existin
     : file_(std::fopen(path.c_str(), existing == Existing::kReplace ? "w" : "wx")) {
   if (file_ == nullptr)
     throw std::system_error(errno, std::generic_category(), "cannot create " + path);
-  std::fprintf(file_, "%s%s\n", kMagic, protocol == Protocol::kRs ? "rs" : "b3m");
+  std::fprintf(file_, "%s%s\n", kMagic, protocols::description(protocol).name);
 }
 
 CaptureWriter::~CaptureWriter() {
@@ -84,12 +86,12 @@ std::optional<CaptureHeader> read_capture_header(std::FILE* file, std::string& e
   std::string line;
   // The header is short: anything else stops at once, an endless device too.
   if (read_line(file, line, sizeof kMagic + 8) != Line::kRead || line.rfind(kMagic, 0) != 0) {
-    error = "not a servo-tap capture (its first line is not \"servo-tap capture 1 rs|b3m\")";
+    error = "not a servo-tap capture (its first line is not \"" + std::string(kMagic) +
+            protocols::names("|") + "\")";
     return std::nullopt;
   }
   const std::string_view protocol = std::string_view(line).substr(std::strlen(kMagic));
-  if (protocol == "rs") return CaptureHeader{Protocol::kRs};
-  if (protocol == "b3m") return CaptureHeader{Protocol::kB3m};
+  if (const protocols::Description* d = protocols::find(protocol)) return CaptureHeader{d->id};
   error = "the capture names an unknown protocol: \"" + std::string(protocol) + "\"";
   return std::nullopt;
 }

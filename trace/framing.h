@@ -1,4 +1,6 @@
-// Where a packet of each protocol begins and ends in a stream of bytes.
+// Where a packet of each protocol begins and ends in a stream of bytes, and
+// whether its checksum holds: each protocol's own rules, found by the protocol
+// or the packet's kind.
 #pragma once
 
 #include <cstddef>
@@ -17,8 +19,6 @@ struct Frame : packets::Frame {
 
 // What begins at bytes[0], whichever way the bytes went: a command seen
 // coming back from the bus is an echo, and is shown as the command it is.
-Frame rs_frame(std::span<const std::uint8_t> bytes);
-Frame b3m_frame(std::span<const std::uint8_t> bytes);
 Frame frame_of(Protocol protocol, std::span<const std::uint8_t> bytes);
 
 // Whether a whole packet's last byte is the checksum of the rest.

@@ -28,14 +28,13 @@ struct Field {
 // them (see Event::checksum_ok).
 std::vector<Field> fields_of(const Event& packet);
 
-// An RS command to ID 0 that wants no reply: the synchronised write, whose
-// data holds a part for each servo, each led by that servo's ID. Known from
-// its first four bytes.
-bool is_rs_sync_write(const Event& packet);
+// Whether the packet is a synchronised write, one packet for many servos
+// that none answers (an RS command to ID 0 that wants no reply).
+bool is_sync_write(const Event& packet);
 
 // "RS command", "RS return", "B3M command", "B3M reply".
 const char* kind_name(PacketKind kind);
-// "read", "write", ... or empty for a command byte with no name.
-std::string b3m_command_name(std::uint8_t command);
+// "rs_command", ...: the kind as a JSON value.
+const char* kind_key(PacketKind kind);
 
 }  // namespace servo_trace

@@ -8,14 +8,18 @@
 #include <optional>
 #include <vector>
 
+#include "protocol.h"
+
 namespace servo_trace {
 
-enum class Protocol { kRs, kB3m };
+// The protocols' one identity (protocols/protocol.h).
+using Protocol = protocols::Protocol;
 
 // Which way the bytes went: from the host towards the servos, or from the
 // bus (servos, an adapter's echo, noise) towards the host.
 enum class Direction { kFromHost, kFromBus };
 
+// Each protocol's two, listed with it in its decoding (rs_decoding.cpp).
 enum class PacketKind {
   kRsCommand,   // FA AF ...: host to servo
   kRsReturn,    // FD DF ...: servo to host

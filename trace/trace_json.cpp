@@ -16,20 +16,6 @@ std::string key_of(const std::string& name) {
   return key;
 }
 
-const char* kind_key(PacketKind kind) {
-  switch (kind) {
-    case PacketKind::kRsCommand:
-      return "rs_command";
-    case PacketKind::kRsReturn:
-      return "rs_return";
-    case PacketKind::kB3mCommand:
-      return "b3m_command";
-    case PacketKind::kB3mReply:
-      return "b3m_reply";
-  }
-  return "";
-}
-
 }  // namespace
 
 std::string json_line(const Event& event) {
@@ -64,7 +50,7 @@ std::string json_line(const Event& event) {
   if (event.type == Event::Type::kOutside) return j.dump();
 
   j["packet"] = kind_key(event.kind);
-  if (is_rs_sync_write(event)) j["sync_write"] = true;
+  if (is_sync_write(event)) j["sync_write"] = true;
   j["complete"] = event.complete;
   if (!event.complete && event.expected_size > 0) j["expected_length"] = event.expected_size;
   nlohmann::ordered_json fields = nlohmann::ordered_json::object();

@@ -47,7 +47,7 @@ void append_field(std::string& text, const Field& field) {
 
 std::string packet_text(const Event& event) {
   std::string text = kind_name(event.kind);
-  if (is_rs_sync_write(event)) text += " (synchronised write)";
+  if (is_sync_write(event)) text += " (synchronised write)";
   if (event.echo) text += " (echo of the host's packet)";
   if (!event.complete) {
     char buf[64];

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "b3m_packets.h"
 #include "framing.h"
-#include "rs_packets.h"
+#include "protocol_list.h"
 
 namespace servo_trace {
 
@@ -15,12 +14,11 @@ Direction other(Direction direction) {
   return direction == Direction::kFromHost ? Direction::kFromBus : Direction::kFromHost;
 }
 
-// A packet is known for what it is once its header bytes have come: the two
-// header bytes of RS, the size, command and option or status of B3M. Fewer
+// A packet is known for what it is once its header bytes have come (the two
+// header bytes of RS, the size, command and option or status of B3M). Fewer
 // than that, at the end, are bytes outside any packet.
 std::size_t identified_after(Protocol protocol) {
-  return protocol == Protocol::kRs ? sizeof packets::rs::kCommandHeader
-                                   : packets::b3m::kOptionOffset + 1;
+  return protocols::description(protocol).identified_after;
 }
 
 }  // namespace

@@ -48,6 +48,12 @@ inline constexpr std::size_t kReadPayload = 2;
 // A write's payload ends with the address and the number of servos.
 inline constexpr std::size_t kWriteTail = 2;
 
+// The longest read a servo is asked for: its 252-byte reply fits the size
+// byte and a host's reply buffer.
+inline constexpr std::size_t kMaxReadLength = 247;
+// A write may not reach past this address.
+inline constexpr std::size_t kMaxWriteEnd = 247;
+
 // 255 addresses every servo: nobody may answer it.
 inline constexpr std::uint8_t kBroadcastId = 0xFF;
 

@@ -2,6 +2,13 @@
 #include "kovent_calls.h"
 #include "kovent.h"
 #include "library_calls.h"
+#include "rs_packets.h"
+
+// The tools take the protocol's limits from its packet rules: the library
+// must agree.
+static_assert(RS_MAX_READ_LENGTH == packets::rs::kMaxPayload &&
+                  RS_MAX_WRITE_LENGTH == packets::rs::kMaxPayload - packets::rs::kAccessFields,
+              "kovent's limits differ from the RS packet rules");
 
 namespace protocols {
 

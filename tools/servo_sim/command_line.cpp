@@ -10,6 +10,7 @@
 #include <CLI/CLI.hpp>
 
 #include "adapter_option.h"
+#include "protocol_list.h"
 
 namespace servo_sim::tool {
 
@@ -173,7 +174,9 @@ void add_fault(Fault& fault, std::string_view kind, Protocol protocol) {
     fault.reply_id = byte_of(value, "id");
   } else if (name == "command") {
     need_value();
-    if (protocol != Protocol::kB3m) throw Error{"an rs reply has no command byte to fault"};
+    const protocols::Description& described = protocols::description(protocol);
+    if (!described.reply_has_command)
+      throw Error{"an " + std::string(described.name) + " reply has no command byte to fault"};
     fault.command = byte_of(value, "command");
   } else if (name == "status") {
     need_value();
@@ -267,13 +270,10 @@ Options parse(int argc, const char* const* argv) {
 
   std::optional<Protocol> protocol;
   if (app.count("--protocol") != 0) {
-    if (protocol_name == "rs") {
-      protocol = Protocol::kRs;
-    } else if (protocol_name == "b3m") {
-      protocol = Protocol::kB3m;
-    } else {
-      throw Error{"--protocol is rs or b3m, not \"" + protocol_name + "\""};
-    }
+    const protocols::Description* described = protocols::find(protocol_name);
+    if (described == nullptr)
+      throw Error{"--protocol is " + protocols::names(" or ") + ", not \"" + protocol_name + "\""};
+    protocol = described->id;
   }
   for (const std::string& text : id_texts) {
     const std::uint8_t id = servo_id(text);
@@ -330,7 +330,7 @@ Options parse(int argc, const char* const* argv) {
     }
   }
 
-  if (!protocol) throw Error{"--protocol rs|b3m is required"};
+  if (!protocol) throw Error{"--protocol " + protocols::names("|") + " is required"};
   options.protocol = *protocol;
   if (options.ids.empty()) throw Error{"at least one --id is required"};
   const auto known = [&](std::uint8_t id, std::string_view option) {

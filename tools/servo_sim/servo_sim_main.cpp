@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "command_line.h"
+#include "protocol_list.h"
 #include "servo_sim/bus.h"
 #include "wire_trace.h"
 
@@ -95,7 +96,7 @@ int run(const Options& options) {
   std::fflush(stdout);
   if (options.verbose) {
     std::fprintf(stderr, "servo-sim: %zu %s servo(s) on %s%s%s\n", options.ids.size(),
-                 options.protocol == Protocol::kRs ? "RS" : "B3M", bus.device_path().c_str(),
+                 protocols::description(options.protocol).title, bus.device_path().c_str(),
                  options.link.empty() ? "" : ", linked at ", options.link.c_str());
   }
 

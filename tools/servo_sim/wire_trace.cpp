@@ -19,8 +19,7 @@ std::uint64_t microseconds_since(std::chrono::steady_clock::time_point start,
 WireTrace::WireTrace(Protocol protocol, bool json)
     : start_(std::chrono::steady_clock::now()),
       decoder_(std::make_unique<servo_trace::WireDecoder>(
-          protocol == Protocol::kRs ? servo_trace::Protocol::kRs : servo_trace::Protocol::kB3m,
-          [json](const servo_trace::Event& event) {
+          protocol, [json](const servo_trace::Event& event) {
             const std::string line =
                 json ? servo_trace::json_line(event) : servo_trace::text_line(event);
             std::fputs(line.c_str(), stdout);

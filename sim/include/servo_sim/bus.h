@@ -25,12 +25,14 @@
 #include <string>
 #include <vector>
 
+#include "protocol.h"
 #include "servo_sim/fault.h"
 #include "servo_sim/line.h"
 
 namespace servo_sim {
 
-enum class Protocol { kRs, kB3m };
+// The protocols' one identity (protocols/protocol.h).
+using Protocol = protocols::Protocol;
 
 // What a servo is: a memory that keeps what it is given (the default), or the
 // virtual servo of servo_sim/virtual_servo.h, whose position follows its goal.
