@@ -218,7 +218,7 @@ def b3m_transaction():
                                            answer=at_once(B3M_WORD)),
         "ping": transaction(B3M_PING, 3, 0, 1, 100, answer=at_once(b3m_reply(0x03, 3, [3]))),
         "ping_silent": transaction(B3M_PING, 3, 0, 1, 30),
-        "multi_write": transaction(B3M_WRITE_SYNC, 0, 0, len(sync), 0, data=sync),
+        "sync_write": transaction(B3M_WRITE_SYNC, 0, 0, len(sync), 0, data=sync),
         "raw_send": transaction(B3M_TX_PACKET, 0, 0x03, 2, 0, data=[0x2C, 2], before=0x1234),
         "calc_timeout": transaction(B3M_CALC_TIMEOUT, 0, 0, 300, 12),
         "calc_timeout_after_rate_0": transaction(B3M_CALC_TIMEOUT, 0, 0, 0, 12),

@@ -84,7 +84,7 @@ def test_requests_that_end_at_the_last_address_go_through(open_bus, calls):
     ("b3m", lambda port: port.sync_write(0x30, {servo: bytes(64) for servo in range(1, 5)})),
 ], ids=["rs payload too long", "rs payload too short", "b3m payload too long",
         "rs receive buffer too small", "b3m receive buffer too small",
-        "rs multi-servo write too long", "b3m multi-servo write too long"])
+        "rs synchronised write too long", "b3m synchronised write too long"])
 def test_packet_sizes_out_of_range_are_value_errors(open_bus, call):
     port = open_bus("--id", "1")
     with pytest.raises(ValueError):
