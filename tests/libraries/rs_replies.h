@@ -1,11 +1,10 @@
-// An open RS port on the scripted line, and the packets a servo sends back,
-// framed here on their own on purpose, not with the library's or the tools' rules.
+// The RS packets a servo sends back, framed here on their own on purpose,
+// not with the library's or the tools' rules.
 #pragma once
 
 #include <cstdint>
 #include <utility>
 
-#include "kovent.h"
 #include "scripted_fixture.h"
 
 // XOR of everything after the two header bytes and before the checksum.
@@ -38,17 +37,3 @@ inline void answer_in_two_parts(Bytes reply, double header_after_ms, double rest
     scripted::reply(Bytes(reply.begin() + 6, reply.end()), rest_after_ms);
   });
 }
-
-class RsLine : public ScriptedLine {
- protected:
-  void SetUp() override {
-    ScriptedLine::SetUp();
-    port_ = RS_OpenPort("COM3", 115200);
-    ASSERT_NE(port_, nullptr);
-    scripted::clear_events();
-  }
-
-  ComPort* port_ = nullptr;
-  // Starts as something no operation reports, so every test sees the word set.
-  std::uint16_t status_ = 0xFFFF;
-};

@@ -1,11 +1,10 @@
-// An open B3M port on the scripted line, and the packets a servo sends back,
-// framed here on their own on purpose, not with the library's or the tools' rules.
+// The B3M packets a servo sends and the library is expected to send, framed
+// here on their own on purpose, not with the library's or the tools' rules.
 #pragma once
 
 #include <cstdint>
 #include <utility>
 
-#include "dunmere.h"
 #include "scripted_fixture.h"
 
 // The low eight bits of the sum of every byte but the last.
@@ -39,17 +38,3 @@ inline Bytes command_packet(std::uint8_t command, std::uint8_t id, const Bytes& 
   p.push_back(0);
   return framed(p);
 }
-
-class B3mLine : public ScriptedLine {
- protected:
-  void SetUp() override {
-    ScriptedLine::SetUp();
-    port_ = B3M_OpenPort("COM5", 115200);
-    ASSERT_NE(port_, nullptr);
-    scripted::clear_events();
-  }
-
-  ComPort* port_ = nullptr;
-  // Starts as something no operation reports, so every test sees the word set.
-  std::uint16_t status_ = 0xFFFF;
-};

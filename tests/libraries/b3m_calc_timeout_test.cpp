@@ -1,16 +1,18 @@
-// The line-time estimate: ten bits a byte at the port's stored rate.
+// B3M's own export, the line-time estimate: ten bits a byte at the port's
+// stored rate.
 #include <chrono>
 #include <cstdint>
 #include <future>
 #include <limits>
 
-#include "b3m_line.h"
 #include "com_port.h"
+#include "dunmere.h"
+#include "library_line.h"
 #include "lock_guard.h"
 
 namespace {
 
-using CalcTimeout = B3mLine;
+using CalcTimeout = OverLibraries;
 
 struct EstimateCase {
   std::int32_t baud_rate;
@@ -21,11 +23,11 @@ void PrintTo(const EstimateCase& c, std::ostream* os) {
   *os << c.count << " bytes at " << c.baud_rate;
 }
 
-class CalcTimeoutAt : public B3mLine, public ::testing::WithParamInterface<EstimateCase> {};
+class CalcTimeoutAt : public LibraryLine, public ::testing::WithParamInterface<EstimateCase> {};
 
 TEST_P(CalcTimeoutAt, IsTheLineTimeCutTowardZero) {
   const EstimateCase c = GetParam();
-  ASSERT_TRUE(B3M_ChangeBaudrate(port_, c.baud_rate));
+  ASSERT_TRUE(linked().change_baudrate(port_, c.baud_rate));
   EXPECT_EQ(B3M_CalcTimeout(port_, c.count), c.expected_ms);
 }
 
@@ -41,26 +43,29 @@ INSTANTIATE_TEST_SUITE_P(Rates, CalcTimeoutAt,
                                            // Too long to say in 32 bits: the longest time there is.
                                            EstimateCase{1, kMax, kMax}));
 
-TEST_F(CalcTimeout, NullPortGivesZero) {
+TEST_P(CalcTimeout, NullPortGivesZero) {
   EXPECT_EQ(B3M_CalcTimeout(nullptr, 12), 0u);
 }
 
 // A refused rate change still stores the rate asked for.
-TEST_F(CalcTimeout, StoredRateOfZeroOrLessGivesZero) {
+TEST_P(CalcTimeout, StoredRateOfZeroOrLessGivesZero) {
   scripted::refuse(scripted::Call::kSetLineSettings);
   for (const std::int32_t rate : {0, -9600}) {
-    ASSERT_FALSE(B3M_ChangeBaudrate(port_, rate));
+    ASSERT_FALSE(linked().change_baudrate(port_, rate));
     EXPECT_EQ(B3M_CalcTimeout(port_, 12), 0u) << rate;
   }
 }
 
 // A host may size a budget while another thread waits on the port: the
 // estimate must not wait for the packet lock.
-TEST_F(CalcTimeout, AnswersWhileThePortIsBusy) {
+TEST_P(CalcTimeout, AnswersWhileThePortIsBusy) {
   core::LockGuard busy(port_->packet_lock);
   auto estimate = std::async(std::launch::async, [this] { return B3M_CalcTimeout(port_, 1152); });
   ASSERT_EQ(estimate.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   EXPECT_EQ(estimate.get(), 100u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Libraries, CalcTimeout, ::testing::ValuesIn(linked_libraries()),
+                         HostLibraryName());
 
 }  // namespace
