@@ -1,5 +1,5 @@
 // One transaction with servo 1 answering as its fault makes it, and what the
-// library reports for it. Each library's cases are its own table: what a
+// library reports for it. Each protocol's cases are its own rows: what a
 // fault turns into depends on the protocol's framing.
 #pragma once
 
@@ -12,6 +12,7 @@
 enum class Operation { kReadWord, kWriteWord, kPing };
 
 struct FaultCase {
+  servo_sim::Protocol protocol;
   const char* name;
   Operation operation;
   std::int32_t budget_ms;

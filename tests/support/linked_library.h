@@ -1,7 +1,8 @@
-// The one library a program over the scripted line links: each library brings
-// its own copy of the core (its registry, its lock, its clock export), so two
-// cannot share a program. The suites run over it as over any table of
-// libraries, and each protocol's cases are the rows of their tables that
+// The one library a test program links, where two cannot share a program:
+// over the scripted line each library brings its own copy of the core (its
+// registry, its lock, its clock export), and the shipped libraries both
+// export the clock under one name. The suites run over it as over any table
+// of libraries, and each protocol's cases are the rows of their tables that
 // name its protocol.
 #pragma once
 

@@ -1,7 +1,8 @@
-// Binds this program's row to the library it links over the scripted line;
-// the build names the library (LINKED_KOVENT or LINKED_DUNMERE). The calls
-// are bound here and not through the shipped library's table, which would
-// link the shipped library with the host's real line.
+// Binds a test program's row to the one library it links, which the build
+// names (LINKED_KOVENT or LINKED_DUNMERE): the shipped library, or a
+// library's protocol over the scripted line. The calls are bound here to the
+// exports the program links, not through the shipped library's table
+// (protocols/), which would link the shipped library into every program.
 #include "linked_library.h"
 
 #if defined(LINKED_KOVENT)
