@@ -146,7 +146,7 @@ using TxPacketLength = OverCases<LengthCase>;
 
 TEST_P(TxPacketLength, IsCheckedBeforeAnythingIsSent) {
   const LengthCase& c = GetParam();
-  const TxCase& frames = cases_of(kCases).front();
+  const TxCase frames = cases_of(kCases).front();
   Bytes payload(300);
   for (std::size_t i = 0; i < payload.size(); ++i)
     payload[i] = static_cast<std::uint8_t>(i * 7 + 1);

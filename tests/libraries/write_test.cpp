@@ -169,7 +169,7 @@ using WriteLength = OverCases<LengthCase>;
 
 TEST_P(WriteLength, IsLimitedBeforeAnythingIsSent) {
   const LengthCase& c = GetParam();
-  const WriteFrames& f = cases_of(kFrames).front();
+  const WriteFrames f = cases_of(kFrames).front();
   answer_with(f.acknowledgement(9));
   Bytes data(256);
   for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i);

@@ -1,4 +1,7 @@
-#include "dunmere_bus.h"
+// The B3M library against the servos of b3m_bus.args: each protocol's facts
+// and rows for the bus checks shared by the libraries (bus_cases.h,
+// bus_driver.h), and B3M's own line-time estimate.
+#include "bus_host.h"
 
 #include <cstdint>
 
@@ -31,7 +34,7 @@ constexpr std::uint8_t kCommandRead = 0x03;
 
 // The estimate uses the rate the port was last set to; under Wine a
 // pseudo-terminal takes any rate.
-void check_line_time(const DunmereCalls& calls, ComPort* port) {
+void check_line_time(const DllCalls& calls, ComPort* port) {
   group("B3M line-time estimate");
   struct LineTime {
     std::int32_t baud_rate;
@@ -41,7 +44,7 @@ void check_line_time(const DunmereCalls& calls, ComPort* port) {
   const LineTime cases[] = {
       {300, 12, 400},
       {900, 1, 11},
-      {DunmereCalls::kBaudRate, 1152, 100},
+      {DllCalls::kBaudRate, 1152, 100},
   };
   for (const LineTime& c : cases) {
     const bool changed = calls.change_baudrate(port, c.baud_rate);
@@ -52,9 +55,7 @@ void check_line_time(const DunmereCalls& calls, ComPort* port) {
   }
 }
 
-}  // namespace
-
-void check_b3m_bus(const DunmereCalls& calls, const char* device) {
+void check_b3m_bus(const DllCalls& calls, const char* device) {
   // clang-format off
   const ReadCase reads[] = {
       {"block read", Width::kBlock, kServo, kBlockAddress, 4, true, 0,
@@ -114,7 +115,7 @@ void check_b3m_bus(const DunmereCalls& calls, const char* device) {
   const std::uint8_t read_request[] = {kBlockAddress, 4};
   // Size, command + 0x80, status, ID, the data, sum of all before.
   const std::uint8_t expected[] = {9, 0x83, 0x00, kServo, 0x10, 0x27, 0x33, 0x44, 0x3A};
-  const BusTable<DunmereCalls> table{
+  const BusTable<DllCalls> table{
       .title = "B3M",
       .budget = kBudget,
       .reads = reads,
@@ -137,5 +138,9 @@ void check_b3m_bus(const DunmereCalls& calls, const char* device) {
   };
   check_bus(calls, table, device);
 }
+
+}  // namespace
+
+const BusHost kBusHost = {0, 2, check_b3m_bus};
 
 }  // namespace wine_test

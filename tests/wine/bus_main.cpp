@@ -1,12 +1,12 @@
-// kovent_wine_test COMn: the RS library under Wine, against the bus of
-// rs_bus.args behind COMn.
-#include "kovent_bus.h"
-#include "kovent_calls.h"
+// <library>_wine_test COMn: the program's library under Wine, against its bus
+// (bus_host.h) behind COMn.
+#include "bus_host.h"
+#include "dll_calls.h"
 #include "program.h"
 
 int main(int argc, char** argv) {
-  const wine_test::Program<KoventCalls> program {
-    SERVO_DLL_NAME, 1, 3,
+  const wine_test::Program<DllCalls> program {
+    SERVO_DLL_NAME, wine_test::kBusHost.servo, wine_test::kBusHost.silent,
 #if defined(__i386__)
         // A host linked against an import library made from the decorated
         // names calls these; the plain ones have their turn in the export checks.
@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
 #else
         wine_test::ExportNames::kPlain,
 #endif
-        wine_test::check_rs_bus,
+        wine_test::kBusHost.check,
   };
   return wine_test::run(program, argc, argv);
 }

@@ -1,4 +1,7 @@
-#include "kovent_bus.h"
+// The RS library against the servos of rs_bus.args: each protocol's facts
+// and rows for the bus checks shared by the libraries (bus_cases.h,
+// bus_driver.h).
+#include "bus_host.h"
 
 #include <cstdint>
 
@@ -28,9 +31,7 @@ constexpr std::int32_t kBudget = 300;
 // The RS flag byte that asks a servo for the memory the payload names.
 constexpr std::uint8_t kFlagReadBlock = 0x0F;
 
-}  // namespace
-
-void check_rs_bus(const KoventCalls& calls, const char* device) {
+void check_rs_bus(const DllCalls& calls, const char* device) {
   // clang-format off
   const ReadCase reads[] = {
       {"block read", Width::kBlock, kServo, kBlockAddress, 6, true, 0,
@@ -87,7 +88,7 @@ void check_rs_bus(const KoventCalls& calls, const char* device) {
   // Header, ID, flags, address, length, count, the data, XOR of ID to data.
   const std::uint8_t expected[] = {0xFD, 0xDF, kServo, 0x00, kBlockAddress, 6,    1,
                                    0x11, 0x22, 0x33,   0x44, 0x55,          0x66, 0x6F};
-  const BusTable<KoventCalls> table{
+  const BusTable<DllCalls> table{
       .title = "RS",
       .budget = kBudget,
       .reads = reads,
@@ -108,5 +109,9 @@ void check_rs_bus(const KoventCalls& calls, const char* device) {
   };
   check_bus(calls, table, device);
 }
+
+}  // namespace
+
+const BusHost kBusHost = {1, 3, check_rs_bus};
 
 }  // namespace wine_test
