@@ -7,7 +7,8 @@
 
 namespace {
 
-struct RawCase {
+// Its fields in the order a row reads, not packed.
+struct RawCase {  // NOLINT(clang-analyzer-optin.performance.Padding)
   servo_sim::Protocol protocol;
   const char* name;
   // Servo 1's word `read_data` at `read_address`, read by the command

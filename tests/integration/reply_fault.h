@@ -11,7 +11,8 @@
 
 enum class Operation { kReadWord, kWriteWord, kPing };
 
-struct FaultCase {
+// Its fields in the order a row reads, not packed.
+struct FaultCase {  // NOLINT(clang-analyzer-optin.performance.Padding)
   servo_sim::Protocol protocol;
   const char* name;
   Operation operation;

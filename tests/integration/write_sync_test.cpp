@@ -37,7 +37,8 @@ Bytes b3m_payload(std::uint8_t address, const Parts& parts) {
   return payload;
 }
 
-struct SyncCase {
+// Its fields in the order a row reads, not packed.
+struct SyncCase {  // NOLINT(clang-analyzer-optin.performance.Padding)
   servo_sim::Protocol protocol;
   const char* name;
   Bytes (*payload)(std::uint8_t address, const Parts& parts);

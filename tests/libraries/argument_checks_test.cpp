@@ -13,7 +13,8 @@ namespace {
 
 enum class Port { kNull, kClosed, kOpen };
 
-struct CheckCase {
+// Its fields in the order a row reads, not packed.
+struct CheckCase {  // NOLINT(clang-analyzer-optin.performance.Padding)
   servo_sim::Protocol protocol;
   const char* name;
   Port port;

@@ -42,7 +42,8 @@ TEST_P(PingAnswered, SendsTheRequestAndSucceeds) {
 INSTANTIATE_TEST_SUITE_P(Libraries, PingAnswered, ::testing::ValuesIn(cases_of(kAnswered)),
                          LinkedCaseName());
 
-struct ReplyCase {
+// Its fields in the order a row reads, not packed.
+struct ReplyCase {  // NOLINT(clang-analyzer-optin.performance.Padding)
   servo_sim::Protocol protocol;
   const char* name;
   Bytes reply;

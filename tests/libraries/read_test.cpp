@@ -189,7 +189,8 @@ TEST_P(WordRead, SendsTheRequestAndCopiesTheBytesAsTheServoSentThem) {
 INSTANTIATE_TEST_SUITE_P(Libraries, WordRead, ::testing::ValuesIn(cases_of(kWordReads)),
                          LinkedCaseName());
 
-struct ReplyCase {
+// Its fields in the order a row reads, not packed.
+struct ReplyCase {  // NOLINT(clang-analyzer-optin.performance.Padding)
   servo_sim::Protocol protocol;
   const char* name;
   Bytes reply;

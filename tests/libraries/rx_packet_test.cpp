@@ -144,7 +144,8 @@ Bytes with_checksum_off(Bytes packet) {
   return packet;
 }
 
-struct FrameCase {
+// Its fields in the order a row reads, not packed.
+struct FrameCase {  // NOLINT(clang-analyzer-optin.performance.Padding)
   servo_sim::Protocol protocol;
   const char* name;
   Bytes reply;

@@ -101,7 +101,7 @@ TEST_P(Threads, AReaderAndAWriterEachGetTheirOwnReply) {
   writer.join();
   EXPECT_EQ(read_failures, 0);
   EXPECT_EQ(write_failures, 0);
-  expect_each_request_followed_by_its_reply(2u * kRounds);
+  expect_each_request_followed_by_its_reply(std::size_t{2} * kRounds);
 }
 
 TEST_P(Threads, ThreadsOfReadsAndWritesEachGetTheirOwnReply) {

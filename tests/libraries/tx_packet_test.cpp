@@ -14,7 +14,8 @@ using scripted::Call;
 
 namespace {
 
-struct TxCase {
+// Its fields in the order a row reads, not packed.
+struct TxCase {  // NOLINT(clang-analyzer-optin.performance.Padding)
   servo_sim::Protocol protocol;
   const char* name;
   // One packet, byte for byte.

@@ -136,7 +136,8 @@ TEST_P(ByteWrite, SendsThePacketAndTakesTheAcknowledgement) {
 INSTANTIATE_TEST_SUITE_P(Libraries, ByteWrite, ::testing::ValuesIn(cases_of(kByteWrites)),
                          LinkedCaseName());
 
-struct LengthCase {
+// Its fields in the order a row reads, not packed.
+struct LengthCase {  // NOLINT(clang-analyzer-optin.performance.Padding)
   servo_sim::Protocol protocol;
   const char* name;
   std::uint8_t address;
@@ -188,7 +189,8 @@ TEST_P(WriteLength, IsLimitedBeforeAnythingIsSent) {
 INSTANTIATE_TEST_SUITE_P(Libraries, WriteLength, ::testing::ValuesIn(cases_of(kLengths)),
                          LinkedCaseName());
 
-struct AckCase {
+// Its fields in the order a row reads, not packed.
+struct AckCase {  // NOLINT(clang-analyzer-optin.performance.Padding)
   servo_sim::Protocol protocol;
   const char* name;
   Bytes reply;
