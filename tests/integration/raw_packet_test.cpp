@@ -1,6 +1,7 @@
 // Raw command and reply packets: a host composing its own commands gets the
 // servo's reply byte for byte.
 #include <cstdint>
+#include <ostream>
 #include <vector>
 
 #include "bus_test.h"
@@ -38,6 +39,9 @@ struct RawCase {  // NOLINT(clang-analyzer-optin.performance.Padding)
   std::int32_t long_buffer;
   std::int32_t long_received;
 };
+void PrintTo(const RawCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const RawCase kCases[] = {
     // The acknowledgement: 18 bytes of the servo's state from address 42.

@@ -1,6 +1,7 @@
 // The synchronised write: one packet that carries a part for each servo,
 // every servo taking its own.
 #include <cstdint>
+#include <ostream>
 #include <span>
 #include <utility>
 #include <vector>
@@ -46,6 +47,9 @@ struct SyncCase {  // NOLINT(clang-analyzer-optin.performance.Padding)
   std::size_t data_length;  // in each servo's part, after its ID
   std::size_t servos;       // the first of kServoIds
 };
+void PrintTo(const SyncCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 using SyncWrite = BusOverCases<SyncCase>;
 

@@ -5,6 +5,7 @@
 // end, and allows empty packets).
 #include <cstdint>
 #include <functional>
+#include <ostream>
 
 #include "com_port.h"
 #include "library_line.h"
@@ -21,6 +22,9 @@ struct CheckCase {  // NOLINT(clang-analyzer-optin.performance.Padding)
   std::function<bool(ComPort*, std::uint16_t*)> call;
   std::uint16_t status;
 };
+void PrintTo(const CheckCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 using ArgumentChecks = OverCases<CheckCase>;
 

@@ -4,6 +4,7 @@
 // packets and buffers from these, so a header that drifts from the library
 // misleads it. Each header's values are its own protocol's.
 #include <cstdint>
+#include <ostream>
 #include <vector>
 
 #include "b3m_replies.h"
@@ -19,6 +20,9 @@ struct LimitsCase {
   // The longest write from address 0.
   std::int32_t longest_write;
 };
+void PrintTo(const LimitsCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const LimitsCase kLimits[] = {
     {kRs, "Lengths", RS_MAX_READ_LENGTH, RS_MAX_WRITE_LENGTH},

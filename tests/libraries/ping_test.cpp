@@ -1,6 +1,7 @@
 // Ping: the request each protocol sends, which answers count, and the wait
 // for a servo that is not there.
 #include <cstdint>
+#include <ostream>
 #include <vector>
 
 #include "b3m_replies.h"
@@ -17,6 +18,9 @@ struct AnsweredCase {
   // What servo 5's ping puts on the line.
   Bytes request;
 };
+void PrintTo(const AnsweredCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 // RS asks for the acknowledgement; B3M reads one byte of address 0.
 const AnsweredCase kAnswered[] = {
@@ -50,6 +54,9 @@ struct ReplyCase {  // NOLINT(clang-analyzer-optin.performance.Padding)
   bool ok;
   std::uint16_t status;
 };
+void PrintTo(const ReplyCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 // A ping of servo 5 answered by `reply`.
 const ReplyCase kReplies[] = {

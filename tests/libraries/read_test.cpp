@@ -2,6 +2,7 @@
 // destination.
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <vector>
 
 #include "b3m_replies.h"
@@ -31,6 +32,9 @@ struct ReadFrames {
                       std::uint8_t servo_status)>
       reply;
 };
+void PrintTo(const ReadFrames& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const ReadFrames kFrames[] = {
     // RS's header comes just in time; B3M's first byte at the deadline itself.
@@ -154,6 +158,9 @@ struct WordReadCase {
   Bytes request;
   Bytes data;
 };
+void PrintTo(const WordReadCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const WordReadCase kWordReads[] = {
     {kRs,
@@ -196,6 +203,9 @@ struct ReplyCase {  // NOLINT(clang-analyzer-optin.performance.Padding)
   Bytes reply;
   std::uint16_t status;
 };
+void PrintTo(const ReplyCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 // Servo 1 is asked for 2 bytes and answered by `reply`: the read fails,
 // reporting `status`, the first check that fails alone, and leaves the

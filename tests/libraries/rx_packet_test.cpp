@@ -1,6 +1,7 @@
 // Receiving one reply: the frame checks, what each failure reports and how
 // many bytes it leaves counted, and the budget.
 #include <cstdint>
+#include <ostream>
 #include <vector>
 
 #include "b3m_replies.h"
@@ -35,6 +36,9 @@ struct WholeReply {
   // The servo's own bits in it, which stay beside the late mark.
   std::uint16_t late_status;
 };
+void PrintTo(const WholeReply& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const WholeReply kWhole[] = {
     // The header just in time; the rest within the last millisecond the
@@ -154,6 +158,9 @@ struct FrameCase {  // NOLINT(clang-analyzer-optin.performance.Padding)
   std::uint16_t status;
   std::int32_t received;
 };
+void PrintTo(const FrameCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const Bytes kTwentyDataBytes = return_packet(1, 0, 0x10, Bytes(20, 0x55));
 

@@ -2,6 +2,7 @@
 // same, on the line and in its result.
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <vector>
 
 #include "b3m_replies.h"
@@ -19,6 +20,9 @@ struct Scenario {
   std::function<void()> script;
   std::function<bool(ComPort*, std::uint16_t*)> call;
 };
+void PrintTo(const Scenario& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class WithoutStatusWord : public OverCases<Scenario> {
  protected:

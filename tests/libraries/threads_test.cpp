@@ -7,6 +7,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <ostream>
 #include <thread>
 #include <vector>
 
@@ -137,6 +138,9 @@ struct FailurePath {
   std::function<void()> script;
   std::function<bool(ComPort*)> call;
 };
+void PrintTo(const FailurePath& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class LeavesThePortFree : public OverCases<FailurePath> {};
 

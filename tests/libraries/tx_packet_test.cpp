@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <vector>
 
 #include "b3m_replies.h"
@@ -34,6 +35,9 @@ struct TxCase {  // NOLINT(clang-analyzer-optin.performance.Padding)
   // it was (B3M).
   bool clears_word;
 };
+void PrintTo(const TxCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const TxCase kCases[] = {
     {kRs,
@@ -125,6 +129,9 @@ struct LengthCase {
   std::int32_t length;
   bool sent;
 };
+void PrintTo(const LengthCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 // RS payloads are 3 to 180 bytes. B3M's are 0 to 250: 250 is the longest
 // payload whose packet the size byte can describe (255); one more would

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <vector>
 
 #include "b3m_replies.h"
@@ -20,6 +21,9 @@ struct SentCase {
   Bytes payload;
   Bytes packet;
 };
+void PrintTo(const SentCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 Bytes rs_sync_packet(const Bytes& payload) {
   Bytes p = {0xFA, 0xAF, 0x00, 0x00};
@@ -77,6 +81,9 @@ struct LengthCase {
   // The bytes the packet adds to the payload.
   std::size_t framing;
 };
+void PrintTo(const LengthCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 // RS: the size fields (bytes per servo, servos) must give the length, and the
 // packet's payload is at most 180 bytes. B3M: an ID and more than two bytes,

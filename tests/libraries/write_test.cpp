@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <vector>
 
 #include "b3m_replies.h"
@@ -22,6 +23,9 @@ struct WriteFrames {
   std::function<Bytes(std::uint8_t id, std::uint8_t address, const Bytes& data)> request;
   std::function<Bytes(std::uint8_t id)> acknowledgement;
 };
+void PrintTo(const WriteFrames& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const WriteFrames kFrames[] = {
     // Flag, address, length, count, then the data.
@@ -105,6 +109,9 @@ struct ByteWriteCase {
   Bytes acknowledgement;
   Bytes request;
 };
+void PrintTo(const ByteWriteCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const ByteWriteCase kByteWrites[] = {
     {kRs,
@@ -144,6 +151,9 @@ struct LengthCase {  // NOLINT(clang-analyzer-optin.performance.Padding)
   std::int32_t length;
   bool sent;
 };
+void PrintTo(const LengthCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 // RS limits a write's length to what one packet holds (177 bytes); B3M
 // limits its end, which may not reach past address 247.
@@ -197,6 +207,9 @@ struct AckCase {  // NOLINT(clang-analyzer-optin.performance.Padding)
   bool ok;
   std::uint16_t status;
 };
+void PrintTo(const AckCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 // A write to servo 1 answered by `reply`: only the first check that fails is
 // reported. RS checks the length before the ID; B3M the length, the ID, then
