@@ -17,25 +17,29 @@ struct LimitsCase {
   servo_sim::Protocol protocol;
   const char* name;
   std::int32_t longest_read;
-  // The longest write from address 0.
+  // The longest write from address 0, and where every write must end by.
   std::int32_t longest_write;
+  std::int32_t write_end;
 };
 void PrintTo(const LimitsCase& c, std::ostream* os) {
   *os << c.name;
 }
 
 const LimitsCase kLimits[] = {
-    {kRs, "Lengths", RS_MAX_READ_LENGTH, RS_MAX_WRITE_LENGTH},
-    {kB3m, "LengthAndEnd", B3M_MAX_READ_LENGTH, B3M_MAX_WRITE_END},
+    // RS limits only a write's length: its end is the end of memory.
+    {kRs, "Lengths", RS_MAX_READ_LENGTH, RS_MAX_WRITE_LENGTH, 256},
+    {kB3m, "LengthAndEnd", B3M_MAX_READ_LENGTH, B3M_MAX_WRITE_END, B3M_MAX_WRITE_END},
 };
 
 // The row of the table of libraries agrees with the header on the longest
-// read and write, which the cases over the table rely on.
+// read and write and on a write's end, which the cases over the table rely
+// on.
 using HeaderLimits = OverCases<LimitsCase>;
 
 TEST_P(HeaderLimits, AreTheTableRowsLimits) {
   EXPECT_EQ(linked().longest_read, GetParam().longest_read);
   EXPECT_EQ(linked().longest_write, GetParam().longest_write);
+  EXPECT_EQ(linked().write_end, GetParam().write_end);
 }
 
 INSTANTIATE_TEST_SUITE_P(Libraries, HeaderLimits, ::testing::ValuesIn(cases_of(kLimits)),

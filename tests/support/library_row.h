@@ -19,16 +19,19 @@ struct HostLibrary : protocols::LibraryCalls {
   // The longest block read, and the longest block write from address 0.
   std::int32_t longest_read;
   std::int32_t longest_write;
+  // Where every write must end by: B3M limits a write's end, RS only its
+  // length (its end is the end of a servo's 256 bytes).
+  std::int32_t write_end;
 };
 
 // The RS row: the three access fields leave 177 of the 180 payload bytes for
 // a write's data.
 constexpr HostLibrary rs_library(const protocols::LibraryCalls& calls) {
-  return {calls, "rs", servo_sim::Protocol::kRs, 180, 177};
+  return {calls, "rs", servo_sim::Protocol::kRs, 180, 177, 256};
 }
 
 constexpr HostLibrary b3m_library(const protocols::LibraryCalls& calls) {
-  return {calls, "b3m", servo_sim::Protocol::kB3m, 247, 247};
+  return {calls, "b3m", servo_sim::Protocol::kB3m, 247, 247, 247};
 }
 
 // Names parameterised cases after the library: "Libraries/Suite.Case/rs".
