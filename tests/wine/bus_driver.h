@@ -1,6 +1,6 @@
 // One library against the servos of its virtual bus: transactions, raw
 // packets and every kind of reply fault the bus can play, run from the
-// protocol's table (kovent_bus.cpp, dunmere_bus.cpp hold the rows).
+// protocol's table (rs_bus.cpp, b3m_bus.cpp hold the rows).
 #pragma once
 
 #include <windows.h>
