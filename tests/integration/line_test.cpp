@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <string>
 
+#include "b3m_oracle.h"
 #include "bus_test.h"
+#include "rs_oracle.h"
 
 namespace {
 
@@ -44,9 +46,10 @@ class TimedLine : public ::testing::TestWithParam<HostLibrary> {
 
   // The request and reply of a block read of `length` bytes, in bytes.
   static std::size_t read_bytes_on_line(std::int32_t length) {
-    // RS: an 8-byte request and 8 framing bytes around the data; B3M: a
-    // 7-byte request and 5 framing bytes.
-    return linked().protocol == servo_sim::Protocol::kRs ? 8 + 8 + length : 7 + 5 + length;
+    const auto n = static_cast<std::uint8_t>(length);
+    if (linked().protocol == servo_sim::Protocol::kRs)
+      return oracle::rs::read_request(1, 0, n).size() + oracle::rs::kFrameBytes + n;
+    return oracle::b3m::read_request(1, 0, n).size() + oracle::b3m::kFrameBytes + n;
   }
 
   servo_sim::Bus bus_{linked().protocol};

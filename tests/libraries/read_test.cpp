@@ -41,7 +41,7 @@ const ReadFrames kFrames[] = {
     {kRs, "MemoryFlag", 0x2A, 6, 9.5, 10.3, 10, 0x01,
      [](std::uint8_t id, std::uint8_t address, std::uint8_t length) {
        Bytes p = {0xFA, 0xAF, id, 0x0F, address, length, 0x00, 0};
-       p.back() = xor_of(p);
+       p.back() = oracle::rs::checksum_of(p);
        return p;
      },
      [](std::uint8_t id, std::uint8_t address, const Bytes& data, std::uint8_t servo_status) {

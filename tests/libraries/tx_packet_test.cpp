@@ -50,7 +50,7 @@ const TxCase kCases[] = {
        Bytes p = {0xFA, 0xAF, id, command};
        p.insert(p.end(), payload.begin(), payload.end());
        p.push_back(0);
-       p.back() = xor_of(p);
+       p.back() = oracle::rs::checksum_of(p);
        return p;
      },
      core::kPurgeInputAndAbort,

@@ -29,7 +29,7 @@ Bytes rs_sync_packet(const Bytes& payload) {
   Bytes p = {0xFA, 0xAF, 0x00, 0x00};
   p.insert(p.end(), payload.begin(), payload.end());
   p.push_back(0);
-  p.back() = xor_of(p);
+  p.back() = oracle::rs::checksum_of(p);
   return p;
 }
 

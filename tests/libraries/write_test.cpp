@@ -35,7 +35,7 @@ const WriteFrames kFrames[] = {
        Bytes p = {0xFA, 0xAF, id, flag, address, static_cast<std::uint8_t>(data.size()), 0x01};
        p.insert(p.end(), data.begin(), data.end());
        p.push_back(0);
-       p.back() = xor_of(p);
+       p.back() = oracle::rs::checksum_of(p);
        return p;
      },
      [](std::uint8_t id) { return acknowledgement(id); }},

@@ -95,7 +95,6 @@ void check_b3m_bus(const DllCalls& calls, const char* device) {
       .budget = kBudget,
       .reads = reads,
       .writes = writes,
-      .sync_what = "multi-servo write",
       .sync = sync,
       .sync_holds = sync_holds,
       .pings = pings,

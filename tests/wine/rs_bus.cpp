@@ -64,7 +64,6 @@ void check_rs_bus(const DllCalls& calls, const char* device) {
       .budget = kBudget,
       .reads = reads,
       .writes = writes,
-      .sync_what = "synchronised write",
       .sync = sync,
       .sync_holds = sync_holds,
       .pings = pings,
