@@ -120,6 +120,21 @@ TEST_P(RxPacket, NoReplyTimesOutAfterTheBudget) {
   EXPECT_DOUBLE_EQ(scripted::now_ms(), 40);
 }
 
+// A call refused before it starts leaves the host's count as it was; once
+// under way, every path counts from nothing (the tests above).
+TEST_P(RxPacket, RefusedCallLeavesTheCountAlone) {
+  constexpr std::int32_t kUntouched = 1234;
+  std::uint8_t buffer[32];
+  std::int32_t received = kUntouched;
+  EXPECT_FALSE(linked().rx_packet(nullptr, buffer, sizeof buffer, &received, 50, &status_));
+  EXPECT_EQ(status_, NullHandle);
+  EXPECT_EQ(received, kUntouched);
+  EXPECT_FALSE(linked().rx_packet(port_, nullptr, sizeof buffer, &received, 50, &status_));
+  EXPECT_EQ(status_, PortError);
+  EXPECT_EQ(received, kUntouched);
+  EXPECT_TRUE(scripted::events_of(Call::kRead).empty());
+}
+
 TEST_P(RxPacket, SpentBudgetFailsWithoutWaiting) {
   scripted::reply(GetParam().reply);
   std::uint8_t buffer[32];
