@@ -34,12 +34,12 @@ const Description* find(std::string_view name) {
   return nullptr;
 }
 
-std::string names(std::string_view separator) {
+std::string names(std::string_view separator, std::string_view quote) {
   const bool in_words = separator == " or ";
   std::string text;
   for (std::size_t i = 0; i < std::size(kAll); ++i) {
     if (i > 0) text += in_words && i + 1 < std::size(kAll) ? ", " : separator;
-    text += kAll[i]->name;
+    text.append(quote).append(kAll[i]->name).append(quote);
   }
   return text;
 }

@@ -20,7 +20,8 @@ const Description& description(Protocol protocol);
 const Description* find(std::string_view name);
 
 // Every protocol's name for a message: "rs|b3m" with `separator` "|"; with
-// " or ", "rs or b3m", and a longer list as "a, b or c".
-std::string names(std::string_view separator);
+// " or ", "rs or b3m", and a longer list as "a, b or c"; each name within
+// `quote`, if one is given: "\"rs\" or \"b3m\"".
+std::string names(std::string_view separator, std::string_view quote = {});
 
 }  // namespace protocols

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "numbers.h"
+#include "protocol_list.h"
 
 namespace bus_tool {
 
@@ -101,11 +102,11 @@ MemoryFile file_of(const Json& json) {
   const auto protocol = json.find("protocol");
   const auto id = json.find("id");
   const auto baud = json.find("baud");
-  // Only a file of one of the two protocols is a servo's memory; which of
+  // Only a file of a protocol the tools know is a servo's memory; which of
   // them the tool speaks is its caller's to check.
   if (protocol == json.end() || !protocol->is_string() ||
-      (*protocol != "rs" && *protocol != "b3m")) {
-    throw Bad{"\"protocol\" must be \"rs\" or \"b3m\""};
+      protocols::find(protocol->get<std::string>()) == nullptr) {
+    throw Bad{"\"protocol\" must be " + protocols::names(" or ", "\"")};
   }
   if (id == json.end() || !id->is_number_unsigned() || id->get<std::uint64_t>() > 254) {
     throw Bad{"\"id\" must be a servo ID from 0 to 254"};

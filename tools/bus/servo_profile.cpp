@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "numbers.h"
+#include "protocol_list.h"
 
 namespace bus_tool {
 
@@ -190,8 +191,9 @@ ServoProfile profile_of(const json& top) {
   ServoProfile profile;
   profile.name = text_member(top, "profile", "the profile", true);
   profile.protocol = text_member(top, "protocol", "the profile", false);
-  if (!profile.protocol.empty() && profile.protocol != "rs" && profile.protocol != "b3m") {
-    throw Bad{"protocol must be \"rs\" or \"b3m\", not \"" + profile.protocol + "\""};
+  if (!profile.protocol.empty() && protocols::find(profile.protocol) == nullptr) {
+    throw Bad{"protocol must be " + protocols::names(" or ", "\"") + ", not \"" + profile.protocol +
+              "\""};
   }
   const json& fields = member(top, "fields", "the profile");
   if (!fields.is_array() || fields.empty()) throw Bad{"\"fields\" must list at least one field"};
