@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -48,8 +49,14 @@ int fail(const char* what, int round) {
     // At once: not after the read's budget.
     if (Clock::now() - start > std::chrono::milliseconds(50)) _exit(7);
   } else if (std::strcmp(action, "open") == 0) {
+    errno = 0;
     ComPort* own = RS_OpenPort(own_device, 115200);
-    if (own == nullptr) _exit(8);
+    if (own == nullptr) {
+      // What the system last said, for the parent's report of this child.
+      std::fprintf(stderr, "the child's own open failed: errno %d (%s)\n", errno,
+                   std::strerror(errno));
+      _exit(8);
+    }
     if (!RS_ClosePort(own)) _exit(9);
   }
   std::exit(0);  // the exit handlers run, as in any host
