@@ -53,7 +53,7 @@ ClientLine::ClientLine(const Protocol& protocol, const LineModel& model, Client 
     : protocol_(protocol), client_(client) {
   std::string device;
   if (model.bus) {
-    bus_.emplace(protocol.bus);
+    bus_.emplace(protocol.description->id);
     bus_->add_servo(kId);
     // The benchmark's replies carry the ID and the address as their data.
     bus_->set_memory(kId, kAddress, {kId, kAddress});
@@ -68,7 +68,7 @@ ClientLine::ClientLine(const Protocol& protocol, const LineModel& model, Client 
     device = pty_->device();
   }
   if (client == Client::kOurs) {
-    port_ = protocol.open(device.c_str(), model.baud);
+    port_ = protocol.calls->open(device.c_str(), model.baud);
     if (port_ == nullptr) return;
   } else {
     fd_ = open_floor(device.c_str(), protocol, model.baud);
@@ -79,7 +79,7 @@ ClientLine::ClientLine(const Protocol& protocol, const LineModel& model, Client 
 }
 
 ClientLine::~ClientLine() {
-  if (port_ != nullptr) protocol_.close(port_);
+  if (port_ != nullptr) protocol_.calls->close(port_);
   if (fd_ >= 0) close(fd_);
   responder_.reset();
 }

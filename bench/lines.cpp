@@ -15,12 +15,12 @@ constexpr std::int32_t kBaudRate = 1000000;
 
 LibraryLine::LibraryLine(const Protocol& protocol, FarEnd far_end) : protocol_(protocol) {
   if (!pty_.ok()) return;
-  port_ = protocol_.open(pty_.device(), kBaudRate);
+  port_ = protocol_.calls->open(pty_.device(), kBaudRate);
   if (port_ != nullptr && far_end == FarEnd::kAnswers) responder_.emplace(pty_.master(), protocol_);
 }
 
 LibraryLine::~LibraryLine() {
-  if (port_ != nullptr) protocol_.close(port_);
+  if (port_ != nullptr) protocol_.calls->close(port_);
   responder_.reset();
 }
 

@@ -81,16 +81,19 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   const bool with_peers = wanted(argc, argv, "peers");
   if (wanted(argc, argv, "cost") || with_peers) {
-    for (const Protocol* p : kProtocols)
+    for (const Protocol* p : all_protocols())
       report.costs.push_back(measure_cost(*p, kCostRounds, kCostBatch, with_peers));
   }
   if (wanted(argc, argv, "wait")) {
-    for (const Protocol* p : kProtocols) {
+    for (const Protocol* p : all_protocols()) {
       for (const WaitPlan& w : kWaits)
         report.waits.push_back(measure_wait(*p, w.budget_ms, w.receives));
     }
   }
-  if (wanted(argc, argv, "scale")) report.scale = measure_scale(kRs, kScaleRounds, kScaleSeconds);
+  // How one library scales over lines says what it would of any: the first
+  // protocol is measured.
+  if (wanted(argc, argv, "scale"))
+    report.scale = measure_scale(*all_protocols().front(), kScaleRounds, kScaleSeconds);
   if (wanted(argc, argv, "heap")) {
     report.heap = measure_heap(kHeapTransactions, kHeapSilentReceives);
     report.heap_measured = true;
@@ -98,7 +101,7 @@ int main(int argc, char** argv) {
   if (wanted(argc, argv, "line"))
     report.line_rates = measure_line_rate(kLineRounds, kLineBatchSeconds);
   if (wanted(argc, argv, "tap")) {
-    for (const Protocol* p : kProtocols)
+    for (const Protocol* p : all_protocols())
       report.taps.push_back(measure_tap(*p, kCostRounds, kCostBatch, kTapProgram));
   }
   if (wanted(argc, argv, "loop"))

@@ -155,7 +155,7 @@ ClientsResult measure_one(const Protocol& p, const LineModel& model, int rounds,
 std::vector<ClientsResult> measure_clients(int rounds, double seconds_per_batch) {
   std::vector<ClientsResult> results;
   for (const LineModel& model : kModels) {
-    for (const Protocol* p : kProtocols)
+    for (const Protocol* p : all_protocols())
       results.push_back(measure_one(*p, model, rounds, seconds_per_batch));
   }
   return results;

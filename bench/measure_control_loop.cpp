@@ -62,14 +62,14 @@ long cycles_of(const Protocol& p, ComPort* port, long cycles) {
     for (std::size_t i = 0; i < kServos; ++i) {
       std::uint8_t word[2] = {};
       std::uint16_t status = 0;
-      all = p.read_word(port, ids[i], kAddress, word, kBudgetMs, &status) && status == 0 &&
+      all = p.calls->read_word(port, ids[i], kAddress, word, kBudgetMs, &status) && status == 0 &&
             word[0] == ids[i] && word[1] == kAddress && all;
       goals[i] = static_cast<std::uint16_t>(c + i);
     }
     std::uint8_t payload[kMaxSyncPayload];
     const std::size_t length = p.sync_payload(ids, goals, kServos, kGoalAddress, payload);
     std::uint16_t status = 0;
-    all = p.write_sync(port, payload, static_cast<std::int32_t>(length), &status) && all;
+    all = p.calls->write_sync(port, payload, static_cast<std::int32_t>(length), &status) && all;
     if (all) ++right;
   }
   return right;
@@ -83,7 +83,7 @@ ControlLoopResult measure_one(const Protocol& p, const Model& model, int baud, i
   result.baud = baud;
   result.rounds = rounds;
 
-  servo_sim::Bus bus(p.bus);
+  servo_sim::Bus bus(p.description->id);
   for (std::size_t i = 1; i <= kServos; ++i) {
     const auto id = static_cast<std::uint8_t>(i);
     bus.add_servo(id);
@@ -113,7 +113,7 @@ ControlLoopResult measure_one(const Protocol& p, const Model& model, int baud, i
 
   bus.start();
   const std::string device = bus.device_path();
-  ComPort* port = p.open(device.c_str(), baud);
+  ComPort* port = p.calls->open(device.c_str(), baud);
   if (port == nullptr) {
     result.failures = batch;
     return result;
@@ -134,7 +134,7 @@ ControlLoopResult measure_one(const Protocol& p, const Model& model, int baud, i
     runs.push_back(static_cast<double>(handed_over.load() - runs_before) /
                    static_cast<double>(batch));
   }
-  p.close(port);
+  p.calls->close(port);
   result.ours.per_second = median(rates);
   result.ours.cpu_us = median(cpus);
   result.wakeups = median(wakes);
@@ -150,7 +150,7 @@ ControlLoopResult measure_one(const Protocol& p, const Model& model, int baud, i
 
 std::vector<ControlLoopResult> measure_control_loop(int rounds, double seconds_per_round) {
   std::vector<ControlLoopResult> results;
-  for (const Protocol* p : kProtocols) {
+  for (const Protocol* p : all_protocols()) {
     for (int baud : kRates) {
       for (const Model& model : kModels)
         results.push_back(measure_one(*p, model, baud, rounds, seconds_per_round));

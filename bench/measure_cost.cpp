@@ -35,18 +35,17 @@ Batch timed(long count, const std::function<long(long)>& run) {
 }
 
 struct Peer {
-  const char* name;
+  std::string name;
   const char* script;
   std::vector<std::string> extra_args;
 };
 
 std::vector<Peer> peers_of(const Protocol& protocol) {
-  const bool rs = std::string(protocol.name) == "RS";
   return {
       {"pyserial (Python)", "pyserial_word_read.py", {}},
-      {rs ? "kovent from Python" : "dunmere from Python",
+      {std::string(protocol.calls->library) + " from Python",
        "package_word_read.py",
-       {SERVO_BENCH_PACKAGE, rs ? SERVO_BENCH_KOVENT : SERVO_BENCH_DUNMERE}},
+       {SERVO_BENCH_PACKAGE, protocol.library_path}},
   };
 }
 

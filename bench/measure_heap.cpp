@@ -1,6 +1,8 @@
 // Heap use after open: every allocation in the process is counted while word
 // reads and timed-out receives run on ports that are already open.
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "heap_counter.h"
 #include "lines.h"
@@ -9,42 +11,46 @@
 namespace bench {
 
 HeapResult measure_heap(long transactions, int silent_receives) {
+  const auto all = all_protocols();
   HeapResult result;
   heap_counting_start();
   {
     // Opening allocates the port record: a count above zero here shows that
     // allocations inside the libraries reach the counter.
-    LibraryLine probe(kRs, FarEnd::kSilent);
+    LibraryLine probe(*all.front(), FarEnd::kSilent);
     result.by_open = heap_counting_stop();
   }
 
-  LibraryLine answered_rs(kRs, FarEnd::kAnswers);
-  LibraryLine answered_b3m(kB3m, FarEnd::kAnswers);
-  LibraryLine silent_rs(kRs, FarEnd::kSilent);
-  LibraryLine silent_b3m(kB3m, FarEnd::kSilent);
-  if (!answered_rs.ok() || !answered_b3m.ok() || !silent_rs.ok() || !silent_b3m.ok()) {
-    result.calls = -1;
-    return result;
+  // Every line open before the count starts: an answered and a silent one a
+  // protocol.
+  std::vector<std::unique_ptr<LibraryLine>> answered;
+  std::vector<std::unique_ptr<LibraryLine>> silent;
+  for (const Protocol* p : all) {
+    answered.push_back(std::make_unique<LibraryLine>(*p, FarEnd::kAnswers));
+    silent.push_back(std::make_unique<LibraryLine>(*p, FarEnd::kSilent));
   }
-  const std::pair<const Protocol*, LibraryLine*> answered[] = {{&kRs, &answered_rs},
-                                                               {&kB3m, &answered_b3m}};
-  const std::pair<const Protocol*, LibraryLine*> silent[] = {{&kRs, &silent_rs},
-                                                             {&kB3m, &silent_b3m}};
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (!answered[i]->ok() || !silent[i]->ok()) {
+      result.calls = -1;
+      return result;
+    }
+  }
   heap_counting_start();
-  for (const auto& [p, line] : answered) {
+  for (std::size_t k = 0; k < all.size(); ++k) {
     for (long i = 0; i < transactions; ++i) {
       std::uint8_t word[2];
       std::uint16_t status = 0;
-      if (!p->read_word(line->port(), 1, 0x2A, word, 100, &status)) ++result.failed;
+      if (!all[k]->calls->read_word(answered[k]->port(), 1, 0x2A, word, 100, &status))
+        ++result.failed;
       ++result.calls;
     }
   }
-  for (const auto& [p, line] : silent) {
+  for (std::size_t k = 0; k < all.size(); ++k) {
     for (int i = 0; i < silent_receives; ++i) {
       std::uint8_t buffer[256];
       std::int32_t received = 0;
       std::uint16_t status = 0;
-      p->receive_packet(line->port(), buffer, sizeof buffer, &received, 2, &status);
+      all[k]->calls->rx_packet(silent[k]->port(), buffer, sizeof buffer, &received, 2, &status);
       ++result.calls;
     }
   }

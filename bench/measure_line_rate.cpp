@@ -45,10 +45,10 @@ double rate_of(long count, const std::function<long(long)>& run, long* failures)
 }
 
 long library_reads(const Protocol& p, const char* device, int baud, long count) {
-  ComPort* port = p.open(device, baud);
+  ComPort* port = p.calls->open(device, baud);
   if (port == nullptr) return 0;
   const long right = word_reads(p, port, count);
-  p.close(port);
+  p.calls->close(port);
   return right;
 }
 
@@ -76,7 +76,7 @@ LineRateResult measure_one(const Protocol& p, int baud, int rounds, double secon
   result.protocol = &p;
   result.baud = baud;
   result.rounds = rounds;
-  servo_sim::Bus bus(p.bus);
+  servo_sim::Bus bus(p.description->id);
   bus.add_servo(kId);
   // The benchmark's replies carry the ID and the address as their data.
   bus.set_memory(kId, kAddress, {kId, kAddress});
@@ -123,7 +123,7 @@ LineRateResult measure_one(const Protocol& p, int baud, int rounds, double secon
 
 std::vector<LineRateResult> measure_line_rate(int rounds, double seconds_per_batch) {
   std::vector<LineRateResult> results;
-  for (const Protocol* p : kProtocols) {
+  for (const Protocol* p : all_protocols()) {
     for (int baud : kRates) results.push_back(measure_one(*p, baud, rounds, seconds_per_batch));
   }
   return results;

@@ -66,7 +66,7 @@ double run(std::size_t threads, const Transaction& transaction, double seconds,
 void word_read(const Protocol& p, ComPort* port, std::uint8_t id, std::uint8_t address, Tally& t) {
   std::uint8_t word[2] = {};
   std::uint16_t status = 0;
-  if (!p.read_word(port, id, address, word, kBudgetMs, &status))
+  if (!p.calls->read_word(port, id, address, word, kBudgetMs, &status))
     ++t.failed;
   else if (word[0] != id || word[1] != address)
     ++t.wrong;

@@ -34,8 +34,8 @@ WaitResult measure_wait(const Protocol& protocol, int budget_ms, int receives) {
     std::uint16_t status = 0;
     const double cpu = thread_cpu_us();
     const double wall = wall_us();
-    const bool ok =
-        protocol.receive_packet(line.port(), buffer, sizeof buffer, &received, budget_ms, &status);
+    const bool ok = protocol.calls->rx_packet(line.port(), buffer, sizeof buffer, &received,
+                                              budget_ms, &status);
     const double waited = wall_us() - wall;
     cpu_total += thread_cpu_us() - cpu;
     wall_total += waited;

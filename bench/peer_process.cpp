@@ -40,7 +40,7 @@ void PeerProcess::start(const char* device, const Protocol& protocol, const char
   }
   const std::string path = std::string(SERVO_BENCH_PEERS) + "/" + script;
   const std::string batch_text = std::to_string(batch);
-  std::vector<const char*> argv = {SERVO_BENCH_PYTHON, path.c_str(), device, protocol.name,
+  std::vector<const char*> argv = {SERVO_BENCH_PYTHON, path.c_str(), device, protocol.name(),
                                    batch_text.c_str()};
   for (const std::string& a : extra_args) argv.push_back(a.c_str());
   argv.push_back(nullptr);

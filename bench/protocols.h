@@ -1,24 +1,27 @@
-// The two protocols as the benchmark drives them (rs_protocol.cpp and
-// b3m_protocol.cpp): the library's word read and receive, and the bytes of a
-// word read on the wire, framed here on their own so that the responder and
-// the floor loop do not borrow the library's code.
+// Each protocol as the benchmark drives it: the protocol's description and its
+// library's calls (protocols/), with what the benchmark adds, a word read's
+// bytes on the wire and a synchronised write's payload. Each protocol's
+// entry is one file (rs_protocol.cpp), framed with the protocol's shipped
+// packet rules so that the responder and the floor loop do not borrow the
+// library's code; protocol_table.cpp lists them in the protocols' order.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
-struct ComPort;
-
-namespace servo_sim {
-enum class Protocol;
-}
+#include "description.h"
+#include "library_calls.h"
 
 namespace bench {
 
 inline constexpr std::size_t kMaxFrame = 16;
 
 struct Protocol {
-  const char* name;       // "RS", "B3M"
+  const protocols::Description* description;
+  const protocols::LibraryCalls* calls;
+  // The library's file, for the peers that load it from Python.
+  const char* library_path;
   const char* word_read;  // the library call measured
   const char* receive;    // the library's bare receive
   std::size_t request_size;
@@ -30,13 +33,6 @@ struct Protocol {
   // False when `request` is no well-formed word read.
   bool (*answer)(const std::uint8_t* request, std::uint8_t* reply);
 
-  ComPort* (*open)(const char* device, std::int32_t baud_rate);
-  bool (*close)(ComPort* port);
-  bool (*read_word)(ComPort* port, std::uint8_t id, std::uint8_t address, std::uint8_t* destination,
-                    std::int32_t budget_ms, std::uint16_t* status);
-  bool (*receive_packet)(ComPort* port, std::uint8_t* buffer, std::int32_t size,
-                         std::int32_t* received, std::int32_t budget_ms, std::uint16_t* status);
-
   // A synchronised write of one word to each of `count` servos at `address`,
   // as a control loop sends its goals: the library's payload into `out`
   // (room for kMaxSyncPayload); returns its length.
@@ -44,16 +40,14 @@ struct Protocol {
                               std::size_t count, std::uint8_t address, std::uint8_t* out);
   // The packet's own bytes around that payload on the wire.
   std::size_t sync_framing;
-  bool (*write_sync)(ComPort* port, const std::uint8_t* payload, std::int32_t length,
-                     std::uint16_t* status);
-  // The virtual bus's name for the protocol.
-  servo_sim::Protocol bus;
+
+  // "RS", "B3M".
+  const char* name() const { return description->title; }
 };
 
 inline constexpr std::size_t kMaxSyncPayload = 64;
 
-extern const Protocol kRs;
-extern const Protocol kB3m;
-inline constexpr const Protocol* kProtocols[] = {&kRs, &kB3m};
+// Every protocol the benchmark drives, in the order of protocols::all().
+std::span<const Protocol* const> all_protocols();
 
 }  // namespace bench

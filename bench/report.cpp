@@ -290,8 +290,8 @@ void print_control_loops(const std::vector<ControlLoopResult>& rows, Tally& tall
   for (const ControlLoopResult& r : rows) {
     if (r.failures != 0) {
       tally.ran = false;
-      std::printf("   %-4s %-11s %8d   %ld cycles failed or got a wrong reply\n", r.protocol->name,
-                  r.model, r.baud, r.failures);
+      std::printf("   %-4s %-11s %8d   %ld cycles failed or got a wrong reply\n",
+                  r.protocol->name(), r.model, r.baud, r.failures);
       continue;
     }
     const double share = r.ours.per_second / r.ceiling_per_second;
@@ -308,7 +308,7 @@ void print_control_loops(const std::vector<ControlLoopResult>& rows, Tally& tall
                     r.pyserial.cost.cpu_us);
     }
     std::printf("   %-4s %-11s %8d %8.1f %8.1f %7.2f %9.0f %5.1f/%-5.1f %s   %s %s\n",
-                r.protocol->name, r.model, r.baud, r.ceiling_per_second, r.ours.per_second, share,
+                r.protocol->name(), r.model, r.baud, r.ceiling_per_second, r.ours.per_second, share,
                 r.ours.cpu_us, r.wakeups, r.handovers, peer, verdict(rate_met), verdict(cpu_met));
   }
   for (const ControlLoopResult& r : rows) {
@@ -374,7 +374,7 @@ void print_clients(const std::vector<ClientsResult>& rows, Tally& tally) {
     if (r.failures == 0 && r.clients[1].cost.per_second > 0 && !r.rate_goal &&
         std::strcmp(r.line, rows.front().line) == 0) {
       std::printf("   %s: the pseudo-terminal's round trip, min on the instant line: %.1f us\n",
-                  r.protocol->name, 1e6 / r.clients[1].cost.per_second);
+                  r.protocol->name(), 1e6 / r.clients[1].cost.per_second);
     }
   }
   std::printf("\n");

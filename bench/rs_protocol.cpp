@@ -1,34 +1,48 @@
-// The RS word read as the benchmark drives it.
-#include "kovent.h"
+// The RS word read as the benchmark drives it, framed with the RS packet rules.
+#include <algorithm>
+
+#include "kovent_calls.h"
 #include "protocols.h"
-#include "servo_sim/bus.h"
+#include "rs_description.h"
+#include "rs_packets.h"
 
 namespace bench {
 
 namespace {
 
-std::uint8_t xor_of(const std::uint8_t* bytes, std::size_t from, std::size_t to) {
-  std::uint8_t sum = 0;
-  for (std::size_t i = from; i < to; ++i) sum ^= bytes[i];
-  return sum;
-}
+namespace rs = packets::rs;
 
 // FA AF id 0F address 02 00 xor  ->  FD DF id 00 address 02 01 d0 d1 xor
+constexpr std::uint8_t kWordLength = 2;
+constexpr std::size_t kRequestSize = rs::command_size(rs::kAccessFields);
+constexpr std::size_t kReplySize = rs::return_size(kWordLength);
+
 void request(std::uint8_t id, std::uint8_t address, std::uint8_t* out) {
-  const std::uint8_t head[] = {0xFA, 0xAF, id, 0x0F, address, 0x02, 0x00};
-  for (std::size_t i = 0; i < sizeof head; ++i) out[i] = head[i];
-  out[7] = xor_of(out, 2, 7);
+  const std::uint8_t head[] = {rs::kCommandHeader[0],
+                               rs::kCommandHeader[1],
+                               id,
+                               rs::kFlagReturnBlock,
+                               address,
+                               kWordLength,
+                               0};
+  std::copy(std::begin(head), std::end(head), out);
+  out[sizeof head] = rs::checksum(head);
 }
 
 bool answer(const std::uint8_t* request, std::uint8_t* reply) {
-  if (request[0] != 0xFA || request[1] != 0xAF || request[3] != 0x0F || request[5] != 0x02 ||
-      request[7] != xor_of(request, 2, 7))
+  const std::span<const std::uint8_t> packet(request, kRequestSize);
+  if (rs::command_frame(packet).verdict != packets::Frame::Verdict::kPacket ||
+      !rs::checksum_ok(packet) || packet[rs::kFlagOffset] != rs::kFlagReturnBlock ||
+      packet[rs::kLengthOffset] != kWordLength)
     return false;
-  const std::uint8_t id = request[2];
-  const std::uint8_t address = request[4];
-  const std::uint8_t head[] = {0xFD, 0xDF, id, 0x00, address, 0x02, 0x01, id, address};
-  for (std::size_t i = 0; i < sizeof head; ++i) reply[i] = head[i];
-  reply[9] = xor_of(reply, 2, 9);
+  const std::uint8_t id = packet[rs::kIdOffset];
+  const std::uint8_t address = packet[rs::kAddressOffset];
+  // The servo's flags are clear and the count is 1. Built in place: the
+  // heap part counts every allocation in the process, the responder's too.
+  const std::uint8_t head[] = {
+      rs::kReturnHeader[0], rs::kReturnHeader[1], id, 0, address, kWordLength, 1, id, address};
+  std::copy(std::begin(head), std::end(head), reply);
+  reply[sizeof head] = rs::checksum(head);
   return true;
 }
 
@@ -38,7 +52,7 @@ std::size_t sync_payload(const std::uint8_t* ids, const std::uint16_t* words, st
                          std::uint8_t address, std::uint8_t* out) {
   std::size_t n = 0;
   out[n++] = address;
-  out[n++] = 3;
+  out[n++] = 1 + kWordLength;
   out[n++] = static_cast<std::uint8_t>(count);
   for (std::size_t i = 0; i < count; ++i) {
     out[n++] = ids[i];
@@ -50,20 +64,17 @@ std::size_t sync_payload(const std::uint8_t* ids, const std::uint16_t* words, st
 
 }  // namespace
 
-const Protocol kRs = {.name = "RS",
-                      .word_read = "RS_ReadWordData",
-                      .receive = "RS_RxPacket",
-                      .request_size = 8,
-                      .reply_size = 10,
-                      .request = request,
-                      .answer = answer,
-                      .open = RS_OpenPort,
-                      .close = RS_ClosePort,
-                      .read_word = RS_ReadWordData,
-                      .receive_packet = RS_RxPacket,
-                      .sync_payload = sync_payload,
-                      .sync_framing = 5,
-                      .write_sync = RS_WriteSyncData,
-                      .bus = servo_sim::Protocol::kRs};
+extern const Protocol kRsProtocol;
+const Protocol kRsProtocol = {.description = &protocols::rs::kDescription,
+                              .calls = &protocols::kKoventCalls,
+                              .library_path = SERVO_BENCH_LIBRARY,
+                              .word_read = "RS_ReadWordData",
+                              .receive = "RS_RxPacket",
+                              .request_size = kRequestSize,
+                              .reply_size = kReplySize,
+                              .request = request,
+                              .answer = answer,
+                              .sync_payload = sync_payload,
+                              .sync_framing = rs::kCommandOverhead};
 
 }  // namespace bench

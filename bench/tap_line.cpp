@@ -28,7 +28,7 @@ TapLine::TapLine(const Protocol& protocol, const char* tap_program, bool quiet)
   int out[2];
   problem_ = "no pipe";
   if (pipe2(out, O_CLOEXEC) != 0) return;
-  const char* name = std::string(protocol.name) == "RS" ? "rs" : "b3m";
+  const char* name = protocol.description->name;
   const char* argv[] = {tap_program,  "--device", pty_.device(),
                         "--protocol", name,       quiet ? "--quiet" : nullptr,
                         nullptr};
@@ -57,12 +57,12 @@ TapLine::TapLine(const Protocol& protocol, const char* tap_program, bool quiet)
     while (read(fd, buf, sizeof buf) > 0) {
     }
   });
-  port_ = protocol_.open(device.c_str(), kBaudRate);
+  port_ = protocol_.calls->open(device.c_str(), kBaudRate);
   problem_ = port_ == nullptr ? "the tap's device did not open" : "";
 }
 
 TapLine::~TapLine() {
-  if (port_ != nullptr) protocol_.close(port_);
+  if (port_ != nullptr) protocol_.calls->close(port_);
   if (pid_ > 0) {
     kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);

@@ -4,9 +4,9 @@
 #   <name>_protocol  the protocol's objects, which tests link with the scripted line
 #   Windows: <name>_x64.dll or <name>_x32.dll with its import library, exports from
 #            a module-definition file and a version resource
-#   Linux:   lib<name>.so.1.0.0 exporting exactly the names in exports.txt, with
-#            the SONAME lib<name>.so.1 (the major version: what a program
-#            records and loads) and the links lib<name>.so.1 and lib<name>.so
+#   Linux:   lib<name>.so.<major>.<minor>.<patch> exporting exactly the names in
+#            exports.txt, with the SONAME lib<name>.so.<major> (what a program
+#            records and loads) and the links lib<name>.so.<major> and lib<name>.so
 #            (what -l<name> finds) beside it
 # The export list in <name>/exports.txt drives the .def file, the version script
 # and the export checks.
@@ -88,15 +88,30 @@ function(servo_write_version_script file names)
   file(CONFIGURE OUTPUT ${file} CONTENT "${text}" @ONLY)
 endfunction()
 
+# servo_library_header(<name>): the target <name>_header, the public header
+# alone, for a program that loads the library at run time rather than
+# linking it, and for a test that reads both headers in a tree that builds
+# one library only.
+function(servo_library_header name)
+  if(NOT TARGET ${name}_header)
+    add_library(${name}_header INTERFACE)
+    target_include_directories(${name}_header INTERFACE ${PROJECT_SOURCE_DIR}/${name}/include)
+  endif()
+endfunction()
+
+# servo_linux_library_file(<name> <variable>): the real file of a Linux
+# library, as servo_add_library names it, for the copies a sub-build makes
+# (a target of this build has $<TARGET_FILE>).
+function(servo_linux_library_file name variable)
+  set(${variable} lib${name}.so.${SERVO_VERSION} PARENT_SCOPE)
+endfunction()
+
 function(servo_add_library name)
   cmake_parse_arguments(ARG "" "DESCRIPTION" "SOURCES" ${ARGN})
   string(TOUPPER ${name} upper)
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
 
-  # The public header alone, for a program that loads the library at run
-  # time rather than linking it.
-  add_library(${name}_header INTERFACE)
-  target_include_directories(${name}_header INTERFACE ${dir}/include)
+  servo_library_header(${name})
 
   add_library(${name}_protocol OBJECT ${ARG_SOURCES})
   target_compile_definitions(${name}_protocol PUBLIC ${upper}_BUILDING)
@@ -149,7 +164,7 @@ function(servo_add_library name)
     endif()
     set_target_properties(${target} PROPERTIES
       LINK_DEPENDS ${map}
-      VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}
+      VERSION ${SERVO_VERSION}
       SOVERSION ${PROJECT_VERSION_MAJOR})
     set(files $<TARGET_FILE:${target}>)
   endif()
@@ -217,7 +232,8 @@ endfunction()
 
 # Install rules: the header, the library, a CMake package and a pkg-config file.
 #   include/<name>.h
-#   Linux:   lib/lib<name>.so.1.0.0 with the links lib<name>.so.1 and lib<name>.so
+#   Linux:   lib/lib<name>.so.<major>.<minor>.<patch> with the links
+#            lib<name>.so.<major> and lib<name>.so
 #   Windows: bin/<dll>, lib/lib<dll>.a (MinGW), lib/<dll>.lib (MSVC),
 #            lib/<dll>.def
 #   lib/cmake/<name>/: <name>-config.cmake giving the target <name>::<name>
@@ -228,7 +244,7 @@ function(servo_install_library name target description header)
   set_target_properties(${target} PROPERTIES EXPORT_NAME ${name})
   set(runtime ${name}_runtime)
   set(development ${name}_development)
-  # The .so.1 file and its SONAME link are what a program loads; the .so link
+  # The real file and its SONAME link are what a program loads; the .so link
   # is what the linker finds, and goes with the header.
   install(TARGETS ${target} EXPORT ${name}-targets
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ${runtime}

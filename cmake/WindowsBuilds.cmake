@@ -1,5 +1,6 @@
 # The Windows DLLs, cross-built from this same source tree as sub-builds, one
-# per architecture: kovent and dunmere for x86-64, kovent alone for i386.
+# per architecture: every library (SERVO_PROTOCOLS) for x86-64, kovent alone
+# for i386.
 # Without Debian's mingw-w64 compilers (or LLVM's dlltool, which writes the
 # MSVC import libraries) they are left out, with what depends on them:
 # SERVO_HAVE_WINDOWS_BUILDS says whether they are there.
@@ -21,11 +22,7 @@ if(NOT SERVO_DLLTOOL)
 endif()
 if(servo_windows_missing)
   list(JOIN servo_windows_missing ", " servo_windows_missing)
-  set(servo_windows_why "${servo_windows_missing} (Debian: mingw-w64, g++-mingw-w64-x86-64, g++-mingw-w64-i686, llvm)")
-  if(SERVO_REQUIRE_TEST_TOOLS)
-    message(FATAL_ERROR "The Windows builds need ${servo_windows_why}")
-  endif()
-  message(WARNING "The Windows DLLs and their tests are not built: missing ${servo_windows_why}")
+  servo_deliverable_problem("The Windows DLLs and their tests are not built: missing ${servo_windows_missing} (Debian: mingw-w64, g++-mingw-w64-x86-64, g++-mingw-w64-i686, llvm)")
   return()
 endif()
 
@@ -42,11 +39,12 @@ function(servo_windows_build arch libraries)
     foreach(library IN LISTS libraries)
       list(APPEND byproducts ${SERVO_DIST_DIR}/${library}_x${bits}.dll)
     endforeach()
-    # The bus tools too, for the installer.
-    foreach(tool rs-bus b3m-bus)
-      if((tool STREQUAL "rs-bus" AND kovent IN_LIST libraries) OR
-         (tool STREQUAL "b3m-bus" AND dunmere IN_LIST libraries))
-        list(APPEND byproducts ${SERVO_DIST_DIR}/${tool}_x${bits}.exe)
+    # The bus tools too, for the installer: each protocol's whose library
+    # this build makes (SERVO_PROTOCOLS).
+    foreach(pair IN LISTS SERVO_PROTOCOLS)
+      servo_protocol_pair(${pair} protocol library)
+      if(library IN_LIST libraries)
+        list(APPEND byproducts ${SERVO_DIST_DIR}/${protocol}-bus_x${bits}.exe)
       endif()
     endforeach()
   endif()
@@ -71,7 +69,7 @@ function(servo_windows_build arch libraries)
     USES_TERMINAL_BUILD ON)
 endfunction()
 
-servo_windows_build(x86_64 "kovent;dunmere")
+servo_windows_build(x86_64 "${SERVO_PROTOCOL_LIBRARIES}")
 servo_windows_build(i686 "kovent")
 set(SERVO_HAVE_WINDOWS_BUILDS TRUE)
 

@@ -1,7 +1,7 @@
 // The B3M packet: its fixed bytes, offsets and additive checksum. Command and
 // reply packets share one frame: size, command, a third byte (the option on
 // the way out, the servo's status on the way back), ID, data, checksum. The
-// tools' tools/packets/b3m_packets.h holds the same rules; the library keeps
+// tools' protocols/b3m/b3m_packets.h holds the same rules; the library keeps
 // its own on purpose, so that a fault in one cannot hide the same fault in the
 // other from the tests.
 #pragma once

@@ -42,6 +42,9 @@ extern "C" bool DUNMERE_CALL B3M_RxPacket(ComPort* port, std::uint8_t* buffer, s
   if (size <= 0) return status.reject(core::kHeaderError);
 
   core::LockGuard lock(port->packet_lock);
+  // As in the RS receive: once the call is under way the count starts from
+  // nothing, whatever the host left in it.
+  if (received != nullptr) *received = 0;
   status.clear();
   core::DeadlineRead read(*port, budget_ms, status);
   const bool ok = dunmere::receive(buffer, size, read, status);

@@ -27,7 +27,7 @@ static const char kUsage[] =
     "  --baud N           the line's rate (default " LINE_RATES_TEXT(LINE_RATES_B3M_DEFAULT) ")\n"
     "  --ids FIRST-LAST   the IDs to ping (default 0-9)\n"
     "  --write            also write servo memory: a word at 0x2C of each servo\n"
-    "                     found, then one multi-servo write of a byte there to\n"
+    "                     found, then one synchronised write of a byte there to\n"
     "                     all of them, each read back. Without --write nothing\n"
     "                     is written. On a real servo that address can move the\n"
     "                     motor or change a stored setting: give --write only\n"
@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
     payload[length++] = (uint8_t)i;
     if (B3M_WriteSyncData(port, payload, length, &status)) {
       int sent = i;
-      printf("Multi-servo write to %d servo(s) sent; reading back:\n", sent);
+      printf("Synchronised write to %d servo(s) sent; reading back:\n", sent);
       for (i = 0; i < sent; ++i) {
         uint8_t value = 0;
         if (B3M_ReadByteData(port, found[i], kWriteAddress, &value, kBudgetMs, &status)) {
@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
         }
       }
     } else {
-      printf("Multi-servo write failed, status %s\n", status_text(status));
+      printf("Synchronised write failed, status %s\n", status_text(status));
     }
   }
 

@@ -1,5 +1,5 @@
 // The layout of RS command and return packets, and the flag bytes and reply
-// sizes the memory transactions use. The tools' tools/packets/rs_packets.h
+// sizes the memory transactions use. The tools' protocols/rs/rs_packets.h
 // holds the same rules; the library keeps its own on purpose, so that a fault
 // in one cannot hide the same fault in the other from the tests.
 #pragma once

@@ -4,8 +4,8 @@
 
 import sys
 
+from frames import ADDRESS, ID
 from measure import serve_rounds, skip
-from word_read_frames import ADDRESS, ID
 
 
 def main():

@@ -8,9 +8,8 @@ One transaction of the rounds is one whole cycle."""
 
 import sys
 
+from frames import FRAMES, REQUESTS, SYNC_WRITES, right
 from measure import serve_rounds, skip
-from sync_write_frames import SYNC_WRITES
-from word_read_frames import FRAMES, REQUESTS, right
 
 SERVOS = range(1, 7)
 GOAL_ADDRESS = 0x30

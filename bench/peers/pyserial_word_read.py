@@ -8,8 +8,8 @@ a virtual bus that times its bytes."""
 
 import sys
 
+from frames import FRAMES, right
 from measure import serve_rounds, skip
-from word_read_frames import FRAMES, right
 
 
 def main():

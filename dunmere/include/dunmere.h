@@ -9,7 +9,7 @@
  * (StatusFlag). A null status pointer is allowed and changes no result.
  *
  * Threads: calls may come from several threads at once. Each transaction (the
- * reads, writes, ping and multi-servo write) holds its port for its send and
+ * reads, writes, ping and synchronised write) holds its port for its send and
  * its receive, so threads sharing a port each get their own reply; ports do
  * not wait for each other. A raw B3M_TxPacket followed by B3M_RxPacket is two
  * separate calls: another thread's transaction can fall between them. Never
@@ -111,7 +111,7 @@ enum StatusFlag {
  *   write  length 0 or more with address + length at most B3M_MAX_WRITE_END
  *          (247): a write of 7 bytes at 240 is sent, of 8 refused; at
  *          address 0 at most 247 bytes.
- *   multi-servo write  a payload of 4 to B3M_MAX_SYNC_LENGTH (251) bytes. */
+ *   synchronised write  a payload of 4 to B3M_MAX_SYNC_LENGTH (251) bytes. */
 #define B3M_MAX_READ_LENGTH 247
 #define B3M_MAX_WRITE_END 247
 #define B3M_MAX_SYNC_LENGTH 251

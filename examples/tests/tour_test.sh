@@ -127,6 +127,8 @@ cat "$work/write.out"
 expect_status "$work/write" 0 "a scan with --write"
 expect_line "$work/write.out" "$written"
 expect_line "$work/write.out" "$all_written"
+# Both tours name the one packet for all the servos alike.
+expect_line "$work/write.out" "Synchronised write to 2 servo(s) sent"
 expect_no_line "$work/write.out" "Reading only"
 n=$(count_writes "$work/write.trace")
 # A word to each of the two servos, and one packet for both.

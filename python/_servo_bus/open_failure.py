@@ -1,7 +1,7 @@
 """Why a serial port did not open, in words a user can act on, and the
 exception a failed open raises.
 
-The texts are the bus tool's and the C examples' own (tools/ports/open_failure.c),
+The texts are the bus tool's and the C examples' own (ports/open_failure.c),
 so that a user meets one wording whichever host they use.
 """
 

@@ -137,20 +137,20 @@ def _open_error() -> int:
 
 
 def parts_of(parts: Mapping[int, BytesLike]) -> List[Tuple[int, bytes]]:
-    """The servos' IDs and data of a multi-servo write, checked: at least one
+    """The servos' IDs and data of a synchronised write, checked: at least one
     servo, every part the same non-zero length."""
     if not isinstance(parts, Mapping):
         raise TypeError("parts must map servo IDs to their data, not %s" % type(parts).__name__)
     items = [(_byte(servo, "a servo ID"), _data(data, "servo %s's data" % servo))
              for servo, data in parts.items()]
     if not items:
-        raise ValueError("a multi-servo write needs at least one servo")
+        raise ValueError("a synchronised write needs at least one servo")
     lengths = {len(data) for _, data in items}
     if len(lengths) != 1:
         raise ValueError("every servo's data must be the same length, not %s"
                          % ", ".join("%d: %d bytes" % (servo, len(data)) for servo, data in items))
     if lengths == {0}:
-        raise ValueError("a multi-servo write needs at least one data byte per servo")
+        raise ValueError("a synchronised write needs at least one data byte per servo")
     return items
 
 

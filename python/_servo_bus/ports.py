@@ -1,7 +1,7 @@
 """The serial ports of this machine, with what a user needs to pick one: the
 name to open, a name that survives replugging, the USB adapter behind it,
 and whether it can be opened now. The same listing, by the same rules, as
-`rs-bus ports` (tools/ports/).
+`rs-bus ports` (ports/).
 
 Linux reads sysfs: every tty with hardware behind it. Pseudo-terminals are
 not listed (they have no sysfs entry, and every terminal window and remote
@@ -24,7 +24,7 @@ from typing import List, Optional
 from .open_failure import describe
 
 
-# As tools/ports/port_list.h has it: above this, an adapter's latency timer
+# As ports/port_list.h has it: above this, an adapter's latency timer
 # holds up every transaction.
 LATENCY_TIMER_WARN_ABOVE_MS = 1
 
@@ -74,7 +74,7 @@ class PortInfo:
 
 def natural_less(a: str, b: str) -> bool:
     """Device names in the order people count them: ttyS2 before ttyS10,
-    COM9 before COM10 (as tools/ports/natural_order.h orders them)."""
+    COM9 before COM10 (as ports/natural_order.h orders them)."""
     i = j = 0
     while i < len(a) and j < len(b):
         if a[i].isdigit() and b[j].isdigit():

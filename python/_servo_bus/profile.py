@@ -10,13 +10,14 @@ import os
 import re
 from typing import Any, Dict, Iterable, List, Mapping, Optional, Tuple, Union
 
+from . import numbers
+
 ROLES = ("id", "rate", "torque", "goal", "present")
 _ADDRESS_END = 256
 _FIELD_MEMBERS = {"name", "address", "width", "signed", "scale", "unit", "access", "description",
                   "values", "role"}
 _TOP_MEMBERS = {"profile", "protocol", "description", "fields"}
 _NAME = re.compile(r"[A-Za-z][A-Za-z0-9_-]*\Z")
-_NUMBER = re.compile(r"-?(0[xX][0-9A-Fa-f]+|[0-9]+)\Z")
 
 Number = Union[int, float]
 
@@ -237,8 +238,9 @@ def _text(obj: dict, key: str, where: str, required: bool = False) -> str:
 def _whole(value: Any, what: str) -> int:
     if isinstance(value, int) and not isinstance(value, bool):
         return value
-    if isinstance(value, str) and _NUMBER.match(value):
-        return int(value, 0) if not value.startswith("-") else -int(value[1:], 0)
+    number = numbers.whole(value, signed=True) if isinstance(value, str) else None
+    if number is not None:
+        return number
     raise ProfileError('%s must be a whole number, such as 34 or "0x22"' % what)
 
 

@@ -2,9 +2,9 @@
 to, the few most buses run at ("common"), and every rate such a servo can be
 set to ("all").
 
-A copy of tools/rates/line_rates.h, which the bus tools are built from; the
+A copy of protocols/line_rates.h, which the bus tools are built from; the
 package loads a built library and has no header to read, so
-python/tests/test_rates.py holds this copy to that file. The workbench takes
+tests/python/test_rates.py holds this copy to that file. The workbench takes
 its rates from here.
 """
 

@@ -1,5 +1,5 @@
 """Whether a device is a terminal, told without opening it, as the tools
-tell it (tools/ports/terminal_device.c): a character device that is no
+tell it (ports/terminal_device.c): a character device that is no
 terminal (/dev/random) answers the library's first terminal request with
 whatever its driver says, EINVAL as often as ENOTTY. Linux only."""
 

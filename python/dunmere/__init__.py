@@ -52,12 +52,12 @@ ENV_VAR = "DUNMERE_LIBRARY"
 # dunmere.h's B3M_MAX_READ_LENGTH, B3M_MAX_WRITE_END and B3M_MAX_SYNC_LENGTH,
 # and the 0 to 250 bytes it gives B3M_TxPacket, copied on purpose: the
 # package loads a built library and has no header to read.
-# python/tests/test_limits.py holds them to the header.
+# tests/python/test_limits.py holds them to the header.
 _MAX_READ_LENGTH = 247
 _MAX_WRITE_END = 247
 _MAX_SYNC_LENGTH = 251
 _MAX_PAYLOAD_LENGTH = 250
-# A multi-servo write's payload ends with the address and the servo count.
+# A synchronised write's payload ends with the address and the servo count.
 _SYNC_TAIL = 2
 
 _KIND = LibraryKind(
@@ -130,7 +130,7 @@ class Port(_Port):
             payload += data
         payload += bytes([address, len(items)])
         if len(payload) > _MAX_SYNC_LENGTH:
-            raise ValueError("a B3M multi-servo write holds at most %d bytes of IDs and data "
+            raise ValueError("a B3M synchronised write holds at most %d bytes of IDs and data "
                              "(each servo: its ID and its data), not %d: %d servos of %d bytes"
                              % (_MAX_SYNC_LENGTH - _SYNC_TAIL, len(payload) - _SYNC_TAIL,
                                 len(items), len(first_data)))

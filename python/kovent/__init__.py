@@ -51,7 +51,7 @@ ENV_VAR = "KOVENT_LIBRARY"
 
 # kovent.h's RS_MAX_READ_LENGTH, RS_MAX_WRITE_LENGTH and RS_MAX_PAYLOAD_LENGTH,
 # copied on purpose: the package loads a built library and has no header to
-# read. python/tests/test_limits.py holds them to the header.
+# read. tests/python/test_limits.py holds them to the header.
 _MAX_READ_LENGTH = 180
 _MAX_WRITE_LENGTH = 177
 _MAX_PAYLOAD_LENGTH = 180
@@ -105,7 +105,7 @@ class Port(_Port):
         if length + 1 > 0xFF:
             raise ValueError("one servo's part cannot pass 254 data bytes, not %d" % length)
         if _ACCESS_FIELDS + len(items) * (length + 1) > _MAX_PAYLOAD_LENGTH:
-            raise ValueError("an RS multi-servo write holds at most %d bytes of IDs and data "
+            raise ValueError("an RS synchronised write holds at most %d bytes of IDs and data "
                              "(each servo: its ID and its data), not %d: %d servos of %d bytes"
                              % (_MAX_PAYLOAD_LENGTH - _ACCESS_FIELDS, len(items) * (length + 1),
                                 len(items), length))

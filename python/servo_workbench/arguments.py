@@ -9,6 +9,7 @@ from typing import Any, List, Mapping, Optional
 
 import dunmere
 import kovent
+from _servo_bus import numbers
 
 PROTOCOLS = ("rs", "b3m")
 LOWEST_RATE = 1200
@@ -23,10 +24,10 @@ MEMORY_SIZE = 256
 # packet cannot reach beyond 247.
 WRITE_END = {"rs": MEMORY_SIZE, "b3m": 247}
 
-# What a number written as text may look like: ASCII digits, or 0x and hex
-# digits, with a minus for a signed value. Python's own int() would also
-# take "1_0", " 1 ", "+1" and digits of other scripts.
-_WHOLE = re.compile(r"-?(?:0[xX][0-9a-fA-F]{1,16}|[0-9]{1,20})")
+# A number written as text is read as the bus tools read it (ASCII digits,
+# or 0x and hex digits, with a minus for a signed value), up to a length
+# that no range here needs more of.
+_LONGEST_WHOLE = 22
 _DECIMAL = re.compile(r"-?[0-9]{1,20}(?:\.[0-9]{1,20})?")
 
 
@@ -47,9 +48,10 @@ def integer(body: Mapping[str, Any], name: str, low: int, high: int, default: An
         return default
     value = _present(body, name)
     if isinstance(value, str):
-        if not _WHOLE.fullmatch(value):
+        number = numbers.whole(value, signed=True) if len(value) <= _LONGEST_WHOLE else None
+        if number is None:
             raise BadRequest("%s must be a number, not %r" % (name, value))
-        value = int(value, 16 if value.lstrip("-")[:2] in ("0x", "0X") else 10)
+        value = number
     if isinstance(value, bool) or not isinstance(value, int):
         raise BadRequest("%s must be a whole number, not %r" % (name, value))
     if not low <= value <= high:

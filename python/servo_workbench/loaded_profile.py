@@ -9,6 +9,7 @@ from __future__ import annotations
 import threading
 from typing import Any, Dict, List, Optional
 
+from _servo_bus import numbers
 from _servo_bus.profile import Field, Profile, ProfileError
 
 from .arguments import BadRequest
@@ -99,13 +100,15 @@ class LoadedProfile:
         if not field.writable:
             raise BadRequest("%s is read-only" % field.name)
         if isinstance(value, str) and value not in field.values:
-            try:
-                value = float(value) if "." in value else int(value, 0)
-            except ValueError:
+            # By the bus tools' rule, so that what the workbench writes for a
+            # text is what rs-bus or b3m-bus would write for it.
+            number = numbers.in_unit(value)
+            if number is None:
                 raise BadRequest("%s takes a number in %s%s, not %r" % (
                     field.name, field.unit or "its steps",
                     " or one of " + ", ".join(field.values) if field.values else "",
-                    value)) from None
+                    value))
+            value = number
         try:
             return field.bytes_for(value)
         except (TypeError, ValueError) as error:

@@ -9,13 +9,14 @@ import re
 import time
 from typing import Any, Dict, List, Optional
 
+from _servo_bus import numbers
+
 from .arguments import MEMORY_SIZE, BadRequest
 
 FORMAT = "servo-memory"
 VERSION = 1
 ROW = 16
-_ROW_KEY = re.compile(r"0[xX][0-9A-Fa-f]{1,2}|[0-9]{1,3}")
-_BYTE = re.compile(r"[0-9A-Fa-f]{1,2}")
+_BYTE = re.compile(r"[0-9A-Fa-f]{1,2}", re.ASCII)
 
 
 class SavedMemory:
@@ -51,7 +52,7 @@ def parse(document: Any, name: str) -> SavedMemory:
 
     if not isinstance(document, dict) or document.get("format") != FORMAT:
         raise bad('not a saved servo memory (its "format" is not "%s")' % FORMAT)
-    if document.get("version") != VERSION:
+    if not _whole(document.get("version"), VERSION, VERSION):
         raise bad("a saved memory of a version this workbench does not know")
     protocol = document.get("protocol")
     if protocol not in ("rs", "b3m"):
@@ -66,12 +67,15 @@ def parse(document: Any, name: str) -> SavedMemory:
         raise bad('"memory" must map addresses to rows of hex bytes')
     data: List[Optional[int]] = [None] * MEMORY_SIZE
     for key, row in rows.items():
-        if not _ROW_KEY.fullmatch(key) or int(key, 0) >= MEMORY_SIZE:
+        start = numbers.whole(key)
+        if start is None or start >= MEMORY_SIZE:
             raise bad('the row key "%s" is no address from 0x00 to 0xFF' % key)
         if not isinstance(row, str):
             raise bad("row %s must be a string of hex bytes" % key)
-        address = int(key, 0)
-        for word in row.split():
+        address = start
+        # Bytes are parted by spaces alone, as the bus tools read them: a tab
+        # or a no-break space is no separator there, and so none here.
+        for word in (word for word in row.split(" ") if word):
             if not _BYTE.fullmatch(word):
                 raise bad('row %s: "%s" is no hex byte' % (key, word))
             if address >= MEMORY_SIZE:

@@ -14,8 +14,9 @@ from _servo_bus.profile import Field, Profile
 from .loaded_profile import reading
 from .memory_file import SavedMemory
 
-# The longest run of bytes outside any field written at once: one packet of
-# either protocol carries it.
+# The most bytes written at once: one packet of either protocol carries
+# them. A longer run is listed as one difference, as the bus tools list it,
+# and written in pieces.
 LONGEST_WRITE = 64
 
 
@@ -61,7 +62,7 @@ def plan(saved: SavedMemory, now: bytes, profile: Optional[Profile],
             start, end = field.address, field.end
         else:
             start, end = address, address + 1
-            while (end < len(now) and end - start < LONGEST_WRITE and wanted[end] != now[end]
+            while (end < len(now) and wanted[end] != now[end]
                    and _field_at(profile, end) is None
                    and _kept_because(profile, write_end, end) == kept):
                 end += 1
@@ -73,6 +74,7 @@ def plan(saved: SavedMemory, now: bytes, profile: Optional[Profile],
                               saved_text=reading(field, after)["text"])
         differences.append(difference)
         if not kept:
-            writes.append((start, after))
+            writes += [(at, after[at - start:at - start + LONGEST_WRITE])
+                       for at in range(start, end, LONGEST_WRITE)]
         address = end
     return differences, writes

@@ -73,7 +73,7 @@ void handle(std::span<const std::uint8_t> packet, const Hearing& hearing, Servos
 
 const ProtocolRules& rules() {
   static constexpr ProtocolRules kRules{
-      checked_frame<packets_b3m::command_frame, packets_b3m::checksum_ok>, handle};
+      Protocol::kB3m, checked_frame<packets_b3m::command_frame, packets_b3m::checksum_ok>, handle};
   return kRules;
 }
 

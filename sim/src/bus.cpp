@@ -18,15 +18,14 @@
 #include <stdexcept>
 #include <thread>
 
-#include "b3m_servo.h"
 #include "device_link.h"
 #include "host_adapter.h"
 #include "host_rate.h"
 #include "host_uart.h"
 #include "memory_words.h"
 #include "packet_scan.h"
+#include "protocol_rules.h"
 #include "pseudo_terminal.h"
-#include "rs_servo.h"
 #include "servo.h"
 #include "servo_settings.h"
 #include "servo_sim/virtual_servo.h"
@@ -53,10 +52,6 @@ constexpr double kNsPerSecond = 1e9;
 // A character on the line: start bit, eight data bits, stop bit.
 constexpr double kFrameBits = 10;
 constexpr double kNsPerMs = 1e6;
-
-const ProtocolRules& rules_for(Protocol protocol) {
-  return protocol == Protocol::kRs ? rs::rules() : b3m::rules();
-}
 
 // When and at what rate one byte from the host was whole on the line.
 struct ByteIn {

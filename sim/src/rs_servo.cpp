@@ -65,7 +65,7 @@ void handle(std::span<const std::uint8_t> packet, const Hearing& hearing, Servos
 
 const ProtocolRules& rules() {
   static constexpr ProtocolRules kRules{
-      checked_frame<packets_rs::command_frame, packets_rs::checksum_ok>, handle};
+      Protocol::kRs, checked_frame<packets_rs::command_frame, packets_rs::checksum_ok>, handle};
   return kRules;
 }
 

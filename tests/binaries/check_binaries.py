@@ -24,10 +24,19 @@ DLLS = [
     ("dunmere_x64.dll", "dunmere", 0x8664, False),
 ]
 SHARED_OBJECTS = [("libkovent.so", "kovent"), ("libdunmere.so", "dunmere")]
-SO_MAJOR, SO_VERSION = "1", "1.0.0"
 TOOLS = [("rs-bus", "libkovent.so"), ("b3m-bus", "libdunmere.so")]
 ALLOWED_IMPORTS = {"kernel32.dll", "msvcrt.dll"}
-VERSION_STRINGS = {"FileVersion": "1.00", "ProductVersion": "1.00"}
+
+
+class Release:
+    """The version every binary states, as the build gives it: the project's
+    four numbers and the version resource's spelling of them ("1.00")."""
+
+    def __init__(self, version, resource_text):
+        self.numbers = tuple(int(part) for part in version.split("."))
+        self.so_major = str(self.numbers[0])
+        self.so_version = ".".join(str(n) for n in self.numbers[:3])
+        self.strings = {"FileVersion": resource_text, "ProductVersion": resource_text}
 
 
 def read_exports(source, library):
@@ -56,7 +65,7 @@ class Checker:
         return ok
 
 
-def check_dll(c, path, exports, machine, decorated):
+def check_dll(c, path, exports, machine, decorated, release):
     import pefile
 
     name = os.path.basename(path)
@@ -86,7 +95,7 @@ def check_dll(c, path, exports, machine, decorated):
     for field in ("FileVersion", "ProductVersion"):
         ms, ls = getattr(fixed, field + "MS"), getattr(fixed, field + "LS")
         version = (ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF)
-        c.check(version == (1, 0, 0, 0), f"{name}: fixed {field} {version}")
+        c.check(version == release.numbers, f"{name}: fixed {field} {version}, expected {release.numbers}")
     tables = {}
     for info in pe.FileInfo[0]:
         if info.Key == b"StringFileInfo":
@@ -95,7 +104,7 @@ def check_dll(c, path, exports, machine, decorated):
                     k.decode(): v.decode() for k, v in table.entries.items()}
     c.check(list(tables) == ["040904e4"], f"{name}: string blocks {list(tables)}")
     strings = tables.get("040904e4", {})
-    wanted = dict(VERSION_STRINGS, InternalName=name, OriginalFilename=name)
+    wanted = dict(release.strings, InternalName=name, OriginalFilename=name)
     for key, value in wanted.items():
         c.check(strings.get(key) == value, f"{name}: {key} is {strings.get(key)!r}, expected {value!r}")
 
@@ -137,10 +146,11 @@ def defined_dynamic_symbols(path):
     return symbols
 
 
-def check_shared_object(c, dist, link_name, exports, machine):
-    """lib<name>.so -> lib<name>.so.1 -> lib<name>.so.1.0.0, the one real file."""
-    soname = f"{link_name}.{SO_MAJOR}"
-    real = f"{link_name}.{SO_VERSION}"
+def check_shared_object(c, dist, link_name, exports, machine, release):
+    """lib<name>.so -> lib<name>.so.<major> -> lib<name>.so.<major>.<minor>.<patch>,
+    the one real file."""
+    soname = f"{link_name}.{release.so_major}"
+    real = f"{link_name}.{release.so_version}"
     for name, target in ((link_name, soname), (soname, real)):
         path = os.path.join(dist, name)
         c.check(os.path.islink(path) and os.readlink(path) == target,
@@ -157,14 +167,14 @@ def check_shared_object(c, dist, link_name, exports, machine):
             f"{real}: missing {sorted(set(exports) - symbols)}, extra {sorted(symbols - set(exports))}")
 
 
-def check_program(c, dist, name, machine, library=None):
+def check_program(c, dist, name, machine, release, library=None):
     path = os.path.join(dist, name)
     c.check(os.path.isfile(path) and os.access(path, os.X_OK), f"{name} missing from {dist}")
     if not os.path.isfile(path):
         return
     c.check(machine in elf_machine(path), f"{name}: machine {elf_machine(path)!r}, expected {machine}")
     if library:
-        soname = f"{library}.{SO_MAJOR}"
+        soname = f"{library}.{release.so_major}"
         needed = dynamic_entries(path, "NEEDED")
         c.check(soname in needed, f"{name}: needs {needed}, expected {soname} among them")
         runpath = dynamic_entries(path, "RUNPATH") + dynamic_entries(path, "RPATH")
@@ -184,7 +194,12 @@ def main():
     p.add_argument("--tools", action="store_true", help="also check the bus tools")
     p.add_argument("--program", action="append", default=[],
                    help="another program that must be there, for the same machine")
+    p.add_argument("--version", required=True,
+                   help="the project's version, major.minor.patch.tweak")
+    p.add_argument("--resource-text", required=True,
+                   help="the version resource's version strings")
     args = p.parse_args()
+    release = Release(args.version, args.resource_text)
 
     c = Checker()
     if args.windows:
@@ -192,16 +207,17 @@ def main():
             path = os.path.join(args.dist, file)
             c.check(os.path.isfile(path), f"{file} missing from {args.dist}")
             if os.path.isfile(path):
-                check_dll(c, path, read_exports(args.source, library), machine, decorated)
+                check_dll(c, path, read_exports(args.source, library), machine, decorated,
+                          release)
     else:
         for file, library in SHARED_OBJECTS:
             check_shared_object(c, args.dist, file, read_exports(args.source, library),
-                                args.machine)
+                                args.machine, release)
         if args.tools:
             for name, library in TOOLS:
-                check_program(c, args.dist, name, args.machine, library)
+                check_program(c, args.dist, name, args.machine, release, library)
         for name in args.program:
-            check_program(c, args.dist, name, args.machine)
+            check_program(c, args.dist, name, args.machine, release)
     print(f"{c.passed} passed, {len(c.failures)} failed")
     return 1 if c.failures else 0
 

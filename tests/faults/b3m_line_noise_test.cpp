@@ -1,8 +1,9 @@
 // Noise around a B3M word read on the scripted line (line_noise.h). Replies
-// are framed here on their own on purpose, not with the library's rules.
+// are framed by the tests' own oracle on purpose, not with the library's rules.
 #include <cstdint>
 #include <string>
 
+#include "b3m_oracle.h"
 #include "dunmere.h"
 #include "line_noise.h"
 
@@ -16,12 +17,7 @@ struct B3m {
   static inline const Bytes kWord = {0x10, 0x27};
 
   static Bytes reply(const Bytes& data, std::uint8_t id = kServo) {
-    Bytes p = {static_cast<std::uint8_t>(data.size() + 5), 0x83, 0x00, id};
-    p.insert(p.end(), data.begin(), data.end());
-    std::uint8_t sum = 0;
-    for (std::uint8_t b : p) sum = static_cast<std::uint8_t>(sum + b);
-    p.push_back(sum);
-    return p;
+    return oracle::b3m::reply_packet(oracle::b3m::kRead, id, data);
   }
 };
 

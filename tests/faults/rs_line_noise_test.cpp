@@ -1,10 +1,11 @@
 // Noise around an RS word read on the scripted line (line_noise.h). Replies
-// are framed here on their own on purpose, not with the library's rules.
+// are framed by the tests' own oracle on purpose, not with the library's rules.
 #include <cstdint>
 #include <string>
 
 #include "kovent.h"
 #include "line_noise.h"
+#include "rs_oracle.h"
 
 namespace {
 
@@ -16,18 +17,13 @@ struct Rs {
   static inline const Bytes kWord = {0x34, 0x12};
 
   static Bytes reply(const Bytes& data, std::uint8_t id = kServo) {
-    Bytes p = {0xFD, 0xDF, id, 0x00, kAddress, static_cast<std::uint8_t>(data.size()), 1};
-    p.insert(p.end(), data.begin(), data.end());
-    std::uint8_t sum = 0;
-    for (std::size_t i = 2; i < p.size(); ++i) sum ^= p[i];
-    p.push_back(sum);
-    return p;
+    return oracle::rs::return_packet(id, 0x00, kAddress, data);
   }
 };
 
 const Bytes kReply = Rs::reply(Rs::kWord);
-const Bytes kHeader = slice(kReply, 0, 6);
-const Bytes kRest = slice(kReply, 6, kReply.size());
+const Bytes kHeader = slice(kReply, 0, oracle::rs::kHeaderSize);
+const Bytes kRest = slice(kReply, oracle::rs::kHeaderSize, kReply.size());
 constexpr std::int32_t kBudget = 20;
 
 const NoiseCase kCases[] = {

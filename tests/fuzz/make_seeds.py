@@ -11,6 +11,11 @@ import shutil
 import struct
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "oracle"))
+
+import b3m_oracle  # noqa: E402
+import rs_oracle  # noqa: E402
+
 INT32_MIN = -(2**31)
 INT32_MAX = 2**31 - 1
 
@@ -62,23 +67,18 @@ def byte_by_byte(data, wait=0.25):
     return chunks(*[(wait, [b]) for b in data])
 
 
-# RS return packets.
+# Replies framed by the tests' own oracles (tests/oracle), as lists so that
+# a seed may change one byte of one.
 def rs_reply(servo, flags, address, data):
-    p = [0xFD, 0xDF, servo, flags, address, len(data), 1] + list(data)
-    x = 0
-    for b in p[2:]:
-        x ^= b
-    return p + [x]
+    return list(rs_oracle.return_packet(servo, flags, address, data))
 
 
 def rs_ack(servo, flags=0):
-    return rs_reply(servo, flags, 0, [0] * 18)
+    return list(rs_oracle.acknowledgement(servo, flags))
 
 
-# B3M reply packets.
 def b3m_reply(command, servo, data=(), status=0):
-    p = [len(data) + 5, command + 0x80, status, servo] + list(data)
-    return p + [sum(p) & 0xFF]
+    return list(b3m_oracle.reply_packet(command, servo, data, status))
 
 
 def with_byte(packet, at, value):
@@ -130,7 +130,7 @@ def transaction(op, servo, address, length, budget, data=b"", noise=(), answer=b
     return head + bytes(data) + noise_part + answer
 
 
-# Operation numbers of rs_transaction_fuzz.cpp.
+# Operation numbers of transaction_fuzz.h, as rs_fuzz_table.h takes them.
 RS_READ_BLOCK, RS_READ_WORD, RS_READ_BYTE, RS_WRITE_BLOCK, RS_WRITE_WORD, RS_WRITE_BYTE, \
     RS_PING, RS_WRITE_SYNC, RS_TX_PACKET = range(9)
 
@@ -188,7 +188,7 @@ def b3m_rx_packet():
     }
 
 
-# Operation numbers of b3m_transaction_fuzz.cpp.
+# Operation numbers of transaction_fuzz.h, as b3m_fuzz_table.h takes them.
 B3M_READ_BLOCK, B3M_READ_WORD, B3M_READ_BYTE, B3M_WRITE_BLOCK, B3M_WRITE_WORD, B3M_WRITE_BYTE, \
     B3M_PING, B3M_WRITE_SYNC, B3M_TX_PACKET, B3M_CALC_TIMEOUT = range(10)
 
@@ -218,7 +218,7 @@ def b3m_transaction():
                                            answer=at_once(B3M_WORD)),
         "ping": transaction(B3M_PING, 3, 0, 1, 100, answer=at_once(b3m_reply(0x03, 3, [3]))),
         "ping_silent": transaction(B3M_PING, 3, 0, 1, 30),
-        "multi_write": transaction(B3M_WRITE_SYNC, 0, 0, len(sync), 0, data=sync),
+        "sync_write": transaction(B3M_WRITE_SYNC, 0, 0, len(sync), 0, data=sync),
         "raw_send": transaction(B3M_TX_PACKET, 0, 0x03, 2, 0, data=[0x2C, 2], before=0x1234),
         "calc_timeout": transaction(B3M_CALC_TIMEOUT, 0, 0, 300, 12),
         "calc_timeout_after_rate_0": transaction(B3M_CALC_TIMEOUT, 0, 0, 0, 12),
@@ -241,10 +241,10 @@ def wire_rate(baud, gap_us=5):
     return bytes([0, gap_us]) + struct.pack("<I", baud)
 
 
-RS_READ = bytes([0xFA, 0xAF, 0x01, 0x0F, 0x2A, 0x02, 0x00, 0x26])
-RS_RETURN = bytes([0xFD, 0xDF, 0x01, 0x00, 0x2A, 0x02, 0x01, 0x34, 0x12, 0x0E])
-B3M_READ = bytes([0x07, 0x03, 0x80, 0x00, 0x2C, 0x02, 0xB8])
-B3M_REPLY = bytes([0x07, 0x83, 0x00, 0x00, 0x10, 0x27, 0xC1])
+RS_READ = rs_oracle.read_request(1, 0x2A, 2)
+RS_RETURN = rs_oracle.return_packet(1, 0, 0x2A, [0x34, 0x12])
+B3M_READ = b3m_oracle.read_request(0, 0x2C, 2)
+B3M_REPLY = b3m_oracle.reply_packet(b3m_oracle.READ, 0, [0x10, 0x27])
 
 
 def wire_decoder():
@@ -261,8 +261,7 @@ def wire_decoder():
         "b3m_size_zero_and_255": b3m + wire_chunk(False, B3M_READ)
         + wire_chunk(True, b"\x00\xff" + B3M_REPLY),
         "b3m_longest_reply": b3m + wire_chunk(False, B3M_READ)
-        + wire_chunk(True, bytes([254, 0x83, 0, 5]) + bytes(range(249))
-                     + bytes([(254 + 0x83 + 5 + sum(range(249))) % 256])),
+        + wire_chunk(True, b3m_oracle.reply_packet(b3m_oracle.READ, 5, range(249))),
     }
 
 

@@ -1,5 +1,6 @@
 // A receive fed any byte stream, cut into chunks at any virtual times, into a
-// buffer of any size with any budget; one protocol's target instantiates it.
+// buffer of any size with any budget; rx_packet_fuzz.cpp instantiates it with
+// one protocol's table (rs_fuzz_table.h, b3m_fuzz_table.h).
 //
 // Input (fuzz_input.h): options, buffer size (number), budget (number), the
 // status word's value beforehand (u16), line bits, then the chunks.
@@ -13,6 +14,7 @@
 
 #include "fuzz_check.h"
 #include "fuzz_input.h"
+#include "receive_properties.h"
 #include "scripted_session.h"
 
 namespace fuzz {
@@ -25,9 +27,9 @@ enum RxOption : std::uint8_t {
   kNoStatus = 0x80,
 };
 
-// Protocol: the library's OpenPort, ClosePort and RxPacket as open, close and
-// receive; its oracle's seal and check_receive; and the smallest buffer size
-// its receive accepts.
+// Protocol: the library's calls (kCalls, library_calls.h), of which this
+// takes open, close and rx_packet; its oracle's rules (receive_properties.h) and seal; and
+// the smallest buffer size its receive accepts.
 template <typename Protocol>
 int fuzz_rx_packet(const std::uint8_t* data, std::size_t size) {
   // The caller's buffer is allocated at exactly its stated size, so that any
@@ -46,7 +48,7 @@ int fuzz_rx_packet(const std::uint8_t* data, std::size_t size) {
   if ((line_bits & kSealFirstFrame) != 0) seal_stream(chunks, Protocol::seal);
   const LineBytes line(chunks);
 
-  Session session(Protocol::open, Protocol::close);
+  Session session(Protocol::kCalls.open, Protocol::kCalls.close);
   Session::refuse(options);
   Session::put_on_line(chunks);
 
@@ -57,9 +59,9 @@ int fuzz_rx_packet(const std::uint8_t* data, std::size_t size) {
   ComPort* port = (options & kNullPort) != 0 ? nullptr : session.port();
   const bool has_status = (options & kNoStatus) == 0;
   const bool ok =
-      Protocol::receive(port, (options & kNullBuffer) != 0 ? nullptr : buffer.get(), buffer_size,
-                        (options & kNoCount) != 0 ? nullptr : received.get(), budget,
-                        has_status ? status.get() : nullptr);
+      Protocol::kCalls.rx_packet(port, (options & kNullBuffer) != 0 ? nullptr : buffer.get(),
+                                 buffer_size, (options & kNoCount) != 0 ? nullptr : received.get(),
+                                 budget, has_status ? status.get() : nullptr);
   const double took_ms = scripted::now_ms();
   const Bytes taken = Session::taken_off_line();
 
@@ -91,7 +93,7 @@ int fuzz_rx_packet(const std::uint8_t* data, std::size_t size) {
                          [](std::uint8_t b) { return b == 0; }));
 
   const bool line_works = (options & (kRefuseRead | kRefuseTimeouts)) == 0;
-  Protocol::check_receive({ok, has_status ? *status : std::uint16_t{0}, has_status, taken, line,
+  check_receive<Protocol>({ok, has_status ? *status : std::uint16_t{0}, has_status, taken, line,
                            budget, buffer_size, took_ms, line_works});
   return 0;
 }

@@ -1,7 +1,8 @@
 // Every transaction and the raw send of one protocol, with any ID, address,
 // length, budget and data; the line holds noise before the request and then
-// any byte stream, cut into chunks at any virtual times, as the answer. One
-// protocol's target instantiates it with its table.
+// any byte stream, cut into chunks at any virtual times, as the answer.
+// transaction_fuzz.cpp instantiates it with one protocol's table
+// (rs_fuzz_table.h, b3m_fuzz_table.h).
 //
 // Input (fuzz_input.h): operation, options, ID, address (the flag or command
 // of a raw send), length (number), budget (number), the status word's value
@@ -20,6 +21,7 @@
 
 #include "fuzz_check.h"
 #include "fuzz_input.h"
+#include "receive_properties.h"
 #include "scripted_session.h"
 
 namespace fuzz::transaction {
@@ -111,33 +113,35 @@ bool run(const Call& c, ComPort* port, std::uint8_t* destination, const Bytes& d
          const std::uint8_t* source, std::uint16_t* status) {
   switch (c.op) {
     case Op::kReadBlock:
-      return Protocol::read_block(port, c.id, c.address, destination, c.length, c.budget, status);
+      return Protocol::kCalls.read_block(port, c.id, c.address, destination, c.length, c.budget,
+                                         status);
     case Op::kReadWord:
-      return Protocol::read_word(port, c.id, c.address, destination, c.budget, status);
+      return Protocol::kCalls.read_word(port, c.id, c.address, destination, c.budget, status);
     case Op::kReadByte:
-      return Protocol::read_byte(port, c.id, c.address, destination, c.budget, status);
+      return Protocol::kCalls.read_byte(port, c.id, c.address, destination, c.budget, status);
     case Op::kWriteBlock:
-      return Protocol::write_block(port, c.id, c.address, source, c.length, c.budget, status);
+      return Protocol::kCalls.write_block(port, c.id, c.address, source, c.length, c.budget,
+                                          status);
     case Op::kWriteWord:
-      return Protocol::write_word(port, c.id, c.address,
-                                  static_cast<std::uint16_t>(data[0] | data[1] << 8), c.budget,
-                                  status);
+      return Protocol::kCalls.write_word(port, c.id, c.address,
+                                         static_cast<std::uint16_t>(data[0] | data[1] << 8),
+                                         c.budget, status);
     case Op::kWriteByte:
-      return Protocol::write_byte(port, c.id, c.address, data[0], c.budget, status);
+      return Protocol::kCalls.write_byte(port, c.id, c.address, data[0], c.budget, status);
     case Op::kPing:
-      return Protocol::ping(port, c.id, c.budget, status);
+      return Protocol::kCalls.ping(port, c.id, c.budget, status);
     case Op::kWriteSync:
-      return Protocol::write_sync(port, source, c.length, status);
+      return Protocol::kCalls.write_sync(port, source, c.length, status);
     case Op::kTxPacket:
-      return Protocol::send(port, c.id, c.address, source, c.length, status);
+      return Protocol::kCalls.tx_packet(port, c.id, c.address, source, c.length, status);
     case Op::kCalcTimeout:
       break;
   }
   return false;
 }
 
-// Protocol: the library's calls (open, close, read_block ... send), its
-// oracle's seal, reply_ok and check_receive; kOps, kPingReads; whether the raw
+// Protocol: the library's calls (kCalls, library_calls.h), its
+// oracle's rules (receive_properties.h) and seal; kOps, kPingReads; whether the raw
 // send leaves the caller's word as it was (kRawSendKeepsWord); the reply
 // buffers of reads and of acknowledgements (kReadBuffer, kAckBuffer), an
 // acknowledgement's size (kAckSize), the frame bytes around a read's data
@@ -164,7 +168,7 @@ int fuzz_transaction(const std::uint8_t* input, std::size_t size) {
   if ((line_bits & kSealFirstFrame) != 0) seal_stream(answer, Protocol::seal);
   const LineBytes line(answer);
 
-  Session session(Protocol::open, Protocol::close);
+  Session session(Protocol::kCalls.open, Protocol::kCalls.close);
   ComPort* port = (c.options & kNullPort) != 0 ? nullptr : session.port();
   if constexpr (Protocol::kOps > static_cast<std::uint8_t>(Op::kCalcTimeout)) {
     if (c.op > Op::kTxPacket) {
@@ -256,7 +260,7 @@ int fuzz_transaction(const std::uint8_t* input, std::size_t size) {
   FUZZ_CHECK(ok == expect_ok);
   FUZZ_CHECK(!has_status || (*status & added) == added);
   const bool line_works = (c.options & (kRefuseRead | kRefuseTimeouts)) == 0;
-  Protocol::check_receive({received_ok, static_cast<std::uint16_t>(*status & ~added), has_status,
+  check_receive<Protocol>({received_ok, static_cast<std::uint16_t>(*status & ~added), has_status,
                            taken, line, c.budget, reply_buffer, took_ms, line_works});
 
   if (dst_size > 0 && ok) {

@@ -39,6 +39,7 @@ const EstimateCase kEstimates[] = {
     {"after_a_refused_change", 115200, 0, 12, 0},
 };
 
-INSTANTIATE_TEST_SUITE_P(, B3mCalcTimeout, ::testing::ValuesIn(kEstimates), CaseName());
+INSTANTIATE_TEST_SUITE_P(Libraries, B3mCalcTimeout, ::testing::ValuesIn(kEstimates),
+                         LinkedCaseName());
 
 }  // namespace

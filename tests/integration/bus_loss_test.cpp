@@ -9,17 +9,17 @@
 
 namespace {
 
-using BusLoss = BusTest;
+using BusLoss = BusOverLibraries;
 
-TEST_F(BusLoss, PortTurnsInactiveAndTheNextCallFailsAtOnce) {
-  ASSERT_TRUE(kLibrary.active(port_));
+TEST_P(BusLoss, PortTurnsInactiveAndTheNextCallFailsAtOnce) {
+  ASSERT_TRUE(linked().active(port_));
   bus_.stop();
-  EXPECT_FALSE(kLibrary.active(port_));
+  EXPECT_FALSE(linked().active(port_));
 
   std::uint8_t destination[2] = {0xEE, 0xEE};
   bool ok = true;
   const double elapsed = elapsed_ms(
-      [&] { return kLibrary.read_word(port_, 1, 0x2A, destination, kBudgetMs, &status_); }, ok);
+      [&] { return linked().read_word(port_, 1, 0x2A, destination, kBudgetMs, &status_); }, ok);
   EXPECT_FALSE(ok);
   // The request cannot be written to a line with no far end.
   EXPECT_EQ(status_, PortError);
@@ -28,7 +28,7 @@ TEST_F(BusLoss, PortTurnsInactiveAndTheNextCallFailsAtOnce) {
   EXPECT_EQ(destination[1], 0xEE);
 }
 
-TEST_F(BusLoss, ReceiveWaitingOnTheLineEndsWhenItGoesAway) {
+TEST_P(BusLoss, ReceiveWaitingOnTheLineEndsWhenItGoesAway) {
   constexpr std::int32_t kLongBudgetMs = 5000;
   bus_.set_fault(1, Answer().silent());
   std::thread unplug([this] {
@@ -38,11 +38,14 @@ TEST_F(BusLoss, ReceiveWaitingOnTheLineEndsWhenItGoesAway) {
   std::uint8_t destination[2] = {0xEE, 0xEE};
   bool ok = true;
   const double elapsed = elapsed_ms(
-      [&] { return kLibrary.read_word(port_, 1, 0x2A, destination, kLongBudgetMs, &status_); }, ok);
+      [&] { return linked().read_word(port_, 1, 0x2A, destination, kLongBudgetMs, &status_); }, ok);
   unplug.join();
   EXPECT_FALSE(ok);
   EXPECT_EQ(status_, Timeout);
   EXPECT_LT(elapsed, kLongBudgetMs / 2.0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Libraries, BusLoss, ::testing::ValuesIn(linked_libraries()),
+                         HostLibraryName());
 
 }  // namespace

@@ -13,7 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "library.h"
+#include "dunmere.h"
+#include "kovent.h"
+#include "linked_library.h"
 #include "servo_sim/bus.h"
 
 using Bytes = std::vector<std::uint8_t>;
@@ -53,14 +55,6 @@ inline Bytes pattern(std::uint8_t id, std::size_t length) {
   return bytes;
 }
 
-// Names each case of a table after its `name` field.
-struct CaseName {
-  template <typename Case>
-  std::string operator()(const ::testing::TestParamInfo<Case>& info) const {
-    return info.param.name;
-  }
-};
-
 class BusTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -69,13 +63,13 @@ class BusTest : public ::testing::Test {
       if (!from_host) ++replies_sent_;
     });
     bus_.start();
-    port_ = kLibrary.open(bus_.device_path().c_str(), 115200);
+    port_ = linked().open(bus_.device_path().c_str(), 115200);
     ASSERT_NE(port_, nullptr) << bus_.device_path();
   }
 
   void TearDown() override {
     if (port_ != nullptr) {
-      EXPECT_TRUE(kLibrary.close(port_));
+      EXPECT_TRUE(linked().close(port_));
     }
     bus_.stop();
   }
@@ -94,8 +88,14 @@ class BusTest : public ::testing::Test {
   // Declared before the bus: the bus thread reports into it until the bus is
   // destroyed.
   std::atomic<int> replies_sent_{0};
-  servo_sim::Bus bus_{kLibrary.protocol};
+  servo_sim::Bus bus_{linked().protocol};
   ComPort* port_ = nullptr;
   // Starts as something no operation reports, so every test sees the word set.
   std::uint16_t status_ = 0xFFFF;
 };
+
+// A suite over the table of libraries, and one over a table of cases.
+class BusOverLibraries : public BusTest, public ::testing::WithParamInterface<HostLibrary> {};
+
+template <typename Case>
+class BusOverCases : public BusTest, public ::testing::WithParamInterface<Case> {};

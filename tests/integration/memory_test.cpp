@@ -23,10 +23,10 @@ void PrintTo(const Access& c, std::ostream* os) {
 class MemoryAccess : public BusTest, public ::testing::WithParamInterface<Access> {
  protected:
   std::int32_t read_length() const {
-    return GetParam().length != 0 ? GetParam().length : kLibrary.longest_read;
+    return GetParam().length != 0 ? GetParam().length : linked().longest_read;
   }
   std::int32_t write_length() const {
-    return GetParam().length != 0 ? GetParam().length : kLibrary.longest_write;
+    return GetParam().length != 0 ? GetParam().length : linked().longest_write;
   }
 
   // Through the byte or word operation where the width has one.
@@ -34,11 +34,11 @@ class MemoryAccess : public BusTest, public ::testing::WithParamInterface<Access
     const std::uint8_t address = GetParam().address;
     switch (read_length()) {
       case 1:
-        return kLibrary.read_byte(port_, id, address, destination, kBudgetMs, &status_);
+        return linked().read_byte(port_, id, address, destination, kBudgetMs, &status_);
       case 2:
-        return kLibrary.read_word(port_, id, address, destination, kBudgetMs, &status_);
+        return linked().read_word(port_, id, address, destination, kBudgetMs, &status_);
       default:
-        return kLibrary.read_block(port_, id, address, destination, read_length(), kBudgetMs,
+        return linked().read_block(port_, id, address, destination, read_length(), kBudgetMs,
                                    &status_);
     }
   }
@@ -46,14 +46,14 @@ class MemoryAccess : public BusTest, public ::testing::WithParamInterface<Access
     const std::uint8_t address = GetParam().address;
     switch (data.size()) {
       case 1:
-        return kLibrary.write_byte(port_, id, address, data[0], kBudgetMs, &status_);
+        return linked().write_byte(port_, id, address, data[0], kBudgetMs, &status_);
       case 2:
         // Low byte first on the line, so the servo holds data[0], data[1].
-        return kLibrary.write_word(port_, id, address,
+        return linked().write_word(port_, id, address,
                                    static_cast<std::uint16_t>(data[0] | data[1] << 8), kBudgetMs,
                                    &status_);
       default:
-        return kLibrary.write_block(port_, id, address, data.data(),
+        return linked().write_block(port_, id, address, data.data(),
                                     static_cast<std::int32_t>(data.size()), kBudgetMs, &status_);
     }
   }
@@ -96,7 +96,7 @@ TEST_P(MemoryAccess, BroadcastWriteLandsInEveryServoWithoutWaiting) {
     // the broadcast, which came before the read on the line.
     Bytes back(data.size());
     status_ = 0xFFFF;
-    EXPECT_TRUE(kLibrary.read_block(port_, id, GetParam().address, back.data(),
+    EXPECT_TRUE(linked().read_block(port_, id, GetParam().address, back.data(),
                                     static_cast<std::int32_t>(back.size()), kBudgetMs, &status_));
     EXPECT_EQ(status_, 0);
     EXPECT_EQ(back, data);
@@ -111,19 +111,22 @@ const Access kAccesses[] = {
     {"longest_block", 0x00, 0},
 };
 
-INSTANTIATE_TEST_SUITE_P(, MemoryAccess, ::testing::ValuesIn(kAccesses), CaseName());
+INSTANTIATE_TEST_SUITE_P(Libraries, MemoryAccess, ::testing::ValuesIn(kAccesses), LinkedCaseName());
 
-using MemoryEnd = BusTest;
+using MemoryEnd = BusOverLibraries;
 
-TEST_F(MemoryEnd, ShortReplyFromPastTheLastAddressIsALengthError) {
+TEST_P(MemoryEnd, ShortReplyFromPastTheLastAddressIsALengthError) {
   // The servo's memory ends at address 255, so it answers with 6 of the 10
   // bytes asked for.
   bus_.set_memory(1, 250, pattern(1, 6));
   std::uint8_t destination[10];
   std::fill(std::begin(destination), std::end(destination), 0xEE);
-  EXPECT_FALSE(kLibrary.read_block(port_, 1, 250, destination, 10, kBudgetMs, &status_));
+  EXPECT_FALSE(linked().read_block(port_, 1, 250, destination, 10, kBudgetMs, &status_));
   EXPECT_EQ(status_, LengthError);
   EXPECT_EQ(Bytes(std::begin(destination), std::end(destination)), Bytes(10, 0xEE));
 }
+
+INSTANTIATE_TEST_SUITE_P(Libraries, MemoryEnd, ::testing::ValuesIn(linked_libraries()),
+                         HostLibraryName());
 
 }  // namespace

@@ -1,5 +1,5 @@
 // One transaction with servo 1 answering as its fault makes it, and what the
-// library reports for it. Each library's cases are its own table: what a
+// library reports for it. Each protocol's cases are its own rows: what a
 // fault turns into depends on the protocol's framing.
 #pragma once
 
@@ -11,7 +11,9 @@
 
 enum class Operation { kReadWord, kWriteWord, kPing };
 
-struct FaultCase {
+// Its fields in the order a row reads, not packed.
+struct FaultCase {  // NOLINT(clang-analyzer-optin.performance.Padding)
+  servo_sim::Protocol protocol;
   const char* name;
   Operation operation;
   std::int32_t budget_ms;

@@ -24,11 +24,11 @@ TEST_P(ReplyFault, IsReportedAndLeavesTheLineClean) {
       [&] {
         switch (c.operation) {
           case Operation::kReadWord:
-            return kLibrary.read_word(port_, 1, kAddress, destination, c.budget_ms, &status_);
+            return linked().read_word(port_, 1, kAddress, destination, c.budget_ms, &status_);
           case Operation::kWriteWord:
-            return kLibrary.write_word(port_, 1, kAddress, 0xBEEF, c.budget_ms, &status_);
+            return linked().write_word(port_, 1, kAddress, 0xBEEF, c.budget_ms, &status_);
           case Operation::kPing:
-            return kLibrary.ping(port_, 1, c.budget_ms, &status_);
+            return linked().ping(port_, 1, c.budget_ms, &status_);
         }
         return false;
       },
@@ -51,7 +51,7 @@ TEST_P(ReplyFault, IsReportedAndLeavesTheLineClean) {
   bus_.set_fault(1, {});
   ASSERT_TRUE(await_replies_sent(c.fault.silent ? 0 : 1));
   status_ = 0xFFFF;
-  EXPECT_TRUE(kLibrary.read_word(port_, 1, kNextAddress, destination, kBudgetMs, &status_));
+  EXPECT_TRUE(linked().read_word(port_, 1, kNextAddress, destination, kBudgetMs, &status_));
   EXPECT_EQ(status_, 0);
   EXPECT_EQ(Bytes(destination, destination + 2), kNextHeld);
 }

@@ -9,9 +9,9 @@
 
 namespace {
 
-using SharedPort = BusTest;
+using SharedPort = BusOverLibraries;
 
-TEST_F(SharedPort, EachThreadGetsItsOwnServosReplies) {
+TEST_P(SharedPort, EachThreadGetsItsOwnServosReplies) {
   constexpr int kRounds = 300;
   constexpr std::size_t kMemory = 64;
   constexpr std::int32_t kLength = 8;
@@ -31,7 +31,7 @@ TEST_F(SharedPort, EachThreadGetsItsOwnServosReplies) {
         std::uint8_t destination[kLength];
         std::uint16_t status = 0xFFFF;
         const bool read =
-            kLibrary.read_block(port_, id, address, destination, kLength, kBudgetMs, &status);
+            linked().read_block(port_, id, address, destination, kLength, kBudgetMs, &status);
         if (!read || status != 0) {
           ++failed;
           failure_status = status;
@@ -39,7 +39,7 @@ TEST_F(SharedPort, EachThreadGetsItsOwnServosReplies) {
         }
         if (!std::equal(destination, destination + kLength, memory.begin() + address)) ++foreign;
         status = 0xFFFF;
-        if (!kLibrary.write_word(port_, id, kCounterAddress, static_cast<std::uint16_t>(round),
+        if (!linked().write_word(port_, id, kCounterAddress, static_cast<std::uint16_t>(round),
                                  kBudgetMs, &status) ||
             status != 0) {
           ++failed;
@@ -59,5 +59,8 @@ TEST_F(SharedPort, EachThreadGetsItsOwnServosReplies) {
     EXPECT_EQ(bus_.memory(id, 0, kMemory), pattern(id, kMemory));
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Libraries, SharedPort, ::testing::ValuesIn(linked_libraries()),
+                         HostLibraryName());
 
 }  // namespace

@@ -16,34 +16,66 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 namespace {
+
+using Json = nlohmann::json;
 
 std::string describe(const std::string& device, std::uint32_t error, std::int32_t baud = 115200) {
   char out[512];
   return open_failure_describe(device.c_str(), baud, error, out, sizeof out);
 }
 
-TEST(OpenFailureKind, EachErrorItsKey) {
-  const struct {
-    int error;
-    const char* kind;
-  } cases[] = {
-      {EACCES, "permission_denied"},
-      {EPERM, "permission_denied"},
-      {EBUSY, "busy"},
-      {EWOULDBLOCK, "busy"},
-      {ENOENT, "no_such_device"},
-      {ENXIO, "no_such_device"},
-      {ENODEV, "no_such_device"},
-      {ENOTTY, "not_a_serial_device"},
-      {EINVAL, "rate_refused"},
-      {EIO, "other"},
-      {0, "other"},
+// The OS errors the shared table names: errno by name on this system.
+std::uint32_t os_error(const Json& error) {
+  static const std::map<std::string, int> kByName = {
+      {"EACCES", EACCES}, {"EPERM", EPERM}, {"EBUSY", EBUSY},   {"EWOULDBLOCK", EWOULDBLOCK},
+      {"ENOENT", ENOENT}, {"ENXIO", ENXIO}, {"ENODEV", ENODEV}, {"ENOTTY", ENOTTY},
+      {"EINVAL", EINVAL}, {"EIO", EIO},
   };
-  for (const auto& c : cases)
-    EXPECT_STREQ(open_failure_kind("/dev/ttyX9", c.error), c.kind) << c.error;
+  if (error.is_number()) return error.get<std::uint32_t>();
+  return static_cast<std::uint32_t>(kByName.at(error.get<std::string>()));
+}
+
+// The cases of this system in tests/cases/open_failures.json, which the
+// Python package's tests run too.
+std::vector<Json> shared_cases(const char* key) {
+  std::ifstream in(std::string(CASES_DIR) + "/open_failures.json");
+  const Json table = Json::parse(in);
+  std::vector<Json> cases;
+  for (const Json& c : table.at(key)) {
+    if (c["system"] == "linux") cases.push_back(c);
+  }
+  return cases;
+}
+
+TEST(OpenFailureKind, EachErrorItsKey) {
+  for (const Json& c : shared_cases("kinds")) {
+    EXPECT_STREQ(open_failure_kind(c["device"].get<std::string>().c_str(), os_error(c["error"])),
+                 c["kind"].get<std::string>().c_str())
+        << c.dump();
+  }
+}
+
+TEST(OpenFailureDescribe, EachKindInWords) {
+  for (const Json& c : shared_cases("texts")) {
+    const std::string text = describe(c["device"].get<std::string>(), os_error(c["error"]),
+                                      c["baud"].get<std::int32_t>());
+    if (c.contains("says")) {
+      EXPECT_EQ(text, c["says"].get<std::string>()) << c.dump();
+    }
+    if (c.contains("starts")) {
+      EXPECT_EQ(text.rfind(c["starts"].get<std::string>(), 0), 0u) << text;
+    }
+    if (c.contains("lacks")) {
+      EXPECT_EQ(text.find(c["lacks"].get<std::string>()), std::string::npos) << text;
+    }
+  }
 }
 
 // /proc/tty/drivers as this kind of machine has it.
@@ -93,37 +125,6 @@ TEST(OpenFailureDescribe, LastErrorIsErrno) {
   EXPECT_EQ(open_failure_last_error(), static_cast<std::uint32_t>(ENOTTY));
 }
 
-TEST(OpenFailureDescribe, PlainKinds) {
-  const struct {
-    int error;
-    std::int32_t baud;
-    const char* words;
-  } cases[] = {
-      {ENOENT, 115200,
-       "cannot open /dev/ttyX9: no such device. Is the adapter plugged in? "
-       "`rs-bus ports` or `b3m-bus ports` lists the serial ports"},
-      {ENOTTY, 115200, "cannot open /dev/ttyX9: not a serial device"},
-      {EINVAL, 12345, "cannot open /dev/ttyX9: the driver refused the rate of 12345 baud"},
-      {EIO, 115200, "cannot open /dev/ttyX9: input/output error."},
-      {0, 115200, "cannot open /dev/ttyX9: the system gave no reason."},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(describe("/dev/ttyX9", c.error, c.baud).rfind(c.words, 0), 0u)
-        << describe("/dev/ttyX9", c.error, c.baud);
-  }
-}
-
-// "--port ttyUSB0" opens ttyUSB0 in the current folder: the device of that
-// name under /dev is offered, and only a device is.
-TEST(OpenFailureDescribe, NameWithoutItsFolderOffersTheDeviceUnderDev) {
-  EXPECT_EQ(describe("null", ENOENT),
-            "cannot open null: no such device. Did you mean /dev/null? A name without its folder "
-            "is looked for in the current folder.");
-  for (const char* name : {"no-such-device-x9", "shm", "/dev/ttyX9"}) {
-    EXPECT_EQ(describe(name, ENOENT).find("Did you mean"), std::string::npos) << name;
-  }
-}
-
 TEST(OpenFailureDescribe, AlwaysTerminatedAndCut) {
   char out[16];
   std::memset(out, 'x', sizeof out);
@@ -137,7 +138,6 @@ TEST(OpenFailureDescribe, AlwaysTerminatedAndCut) {
 
 // The libraries refuse a null name with EINVAL, which is no refused rate.
 TEST(OpenFailureDescribe, NoDeviceNameIsSaidSo) {
-  EXPECT_EQ(describe("", EINVAL), "cannot open a port: no device name was given.");
   char out[64];
   EXPECT_STREQ(open_failure_describe(nullptr, 115200, EINVAL, out, sizeof out),
                "cannot open a port: no device name was given.");

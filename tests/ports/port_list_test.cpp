@@ -9,11 +9,16 @@
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <regex>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "natural_order.h"
 
 namespace fs = std::filesystem;
+using Json = nlohmann::json;
 
 namespace {
 
@@ -41,59 +46,89 @@ class FakeTree : public ::testing::Test {
   fs::path root_;
 };
 
+// The listing's cases in tests/cases/port_lists.json, which the Python
+// package's tests run too.
+const Json& shared() {
+  static const Json cases = [] {
+    std::ifstream in(std::string(CASES_DIR) + "/port_lists.json");
+    return Json::parse(in);
+  }();
+  return cases;
+}
+
+void write(const fs::path& file, const std::string& text) {
+  std::ofstream out(file, std::ios::trunc | std::ios::binary);
+  out << text;
+}
+
 TEST_F(FakeTree, ListsHardwarePortsOnlyInNaturalOrder) {
   // Not the consoles, ptmx, the pseudo-terminal or the 8250 port without a UART.
   std::vector<std::string> devices;
   for (const auto& p : ports::list_ports_under(root_)) devices.push_back(p.device);
-  EXPECT_EQ(devices, (std::vector<std::string>{"/dev/ttyS0", "/dev/ttyS10", "/dev/ttyUSB0"}));
+  EXPECT_EQ(devices, shared()["listing"].get<std::vector<std::string>>());
 }
 
-TEST_F(FakeTree, UsbAdapterHasItsDeviceDetails) {
+// The USB adapter's details, the on-board UART's driver behind the serial
+// core, and a port whose node is missing.
+TEST_F(FakeTree, EachPortHasItsDetails) {
   const auto list = ports::list_ports_under(root_);
-  const auto* usb = find(list, "/dev/ttyUSB0");
-  ASSERT_NE(usb, nullptr);
-  EXPECT_EQ(usb->stable_name,
-            "/dev/serial/by-id/usb-Example_Adapters_USB_Serial_Cable_EX123456-if00-port0");
-  EXPECT_EQ(usb->usb_id, "1a2b:3c4d");  // the tree's product ID is upper case
-  EXPECT_EQ(usb->manufacturer, "Example Adapters");
-  EXPECT_EQ(usb->product, "USB Serial Cable");
-  EXPECT_EQ(usb->serial_number, "EX123456");
-  EXPECT_EQ(usb->driver, "usbserial_generic");
-  EXPECT_EQ(usb->latency_timer_ms, 16);
-  EXPECT_TRUE(usb->openable);
-  EXPECT_EQ(usb->problem, "");
+  for (const Json& c : shared()["ports"]) {
+    const auto* port = find(list, c["device"].get<std::string>());
+    ASSERT_NE(port, nullptr);
+    SCOPED_TRACE(port->device);
+    const std::pair<const char*, const std::string*> texts[] = {
+        {"stable_name", &port->stable_name},
+        {"usb_id", &port->usb_id},
+        {"manufacturer", &port->manufacturer},
+        {"product", &port->product},
+        {"serial_number", &port->serial_number},
+        {"driver", &port->driver},
+        {"problem", &port->problem},
+    };
+    for (const auto& [key, value] : texts) {
+      if (c.contains(key)) {
+        EXPECT_EQ(*value, c[key].get<std::string>()) << key;
+      }
+    }
+    if (c.contains("latency_timer_ms")) {
+      EXPECT_EQ(port->latency_timer_ms,
+                c["latency_timer_ms"].is_null() ? -1 : c["latency_timer_ms"].get<int>());
+    }
+    EXPECT_EQ(port->openable, c["openable"].get<bool>());
+    if (c.contains("problem_holds")) {
+      EXPECT_NE(port->problem.find(c["problem_holds"].get<std::string>()), std::string::npos)
+          << port->problem;
+    }
+  }
 }
 
 TEST_F(FakeTree, LatencyTimerAsTheDriverShowsItAndNoneWhereItShowsNone) {
-  const fs::path setting = root_ / "sys/class/tty/ttyUSB0/device/latency_timer";
-  const struct {
-    const char* text;
-    int ms;
-  } cases[] = {{"1\n", 1}, {"0", 0}, {"255\n", 255}, {"fast", -1}, {"", -1}, {"1234", -1}};
-  for (const auto& c : cases) {
-    {
-      std::ofstream out(setting, std::ios::trunc);
-      out << c.text;
-    }
+  const fs::path setting = root_ / shared()["latency_timer_file"].get<std::string>();
+  for (const Json& c : shared()["latency_timer"]) {
+    const auto text = c["text"].get<std::string>();
+    write(setting, text);
     const auto list = ports::list_ports_under(root_);
     const auto* usb = find(list, "/dev/ttyUSB0");
     ASSERT_NE(usb, nullptr);
-    EXPECT_EQ(usb->latency_timer_ms, c.ms) << c.text;
+    EXPECT_EQ(usb->latency_timer_ms, c["ms"].is_null() ? -1 : c["ms"].get<int>()) << text;
+    EXPECT_EQ(usb->latency_timer_ms > ports::kLatencyTimerWarnAboveMs, c["too_high"].get<bool>())
+        << text;
     const auto* uart = find(list, "/dev/ttyS0");
     ASSERT_NE(uart, nullptr);
     EXPECT_EQ(uart->latency_timer_ms, -1);
   }
 }
 
-TEST_F(FakeTree, OnBoardUartNamesTheDriverBehindTheSerialCore) {
-  const auto list = ports::list_ports_under(root_);
-  const auto* uart = find(list, "/dev/ttyS0");
-  ASSERT_NE(uart, nullptr);
-  EXPECT_EQ(uart->driver, "serial");
-  EXPECT_EQ(uart->usb_id, "");
-  EXPECT_EQ(uart->manufacturer, "");
-  EXPECT_EQ(uart->stable_name, "");
-  EXPECT_TRUE(uart->openable);
+TEST_F(FakeTree, UsbIdAsTheTreeGivesIt) {
+  const fs::path folder = root_ / shared()["usb_device_folder"].get<std::string>();
+  for (const Json& c : shared()["usb_ids"]) {
+    write(folder / "idVendor", c["vendor"].get<std::string>());
+    write(folder / "idProduct", c["product"].get<std::string>());
+    const auto list = ports::list_ports_under(root_);
+    const auto* usb = find(list, "/dev/ttyUSB0");
+    ASSERT_NE(usb, nullptr);
+    EXPECT_EQ(usb->usb_id, c["usb_id"].get<std::string>()) << c.dump();
+  }
 }
 
 TEST_F(FakeTree, PortThatCannotBeOpenedSaysWhy) {
@@ -141,8 +176,7 @@ TEST(PortList, ThisMachineEachEntrySane) {
 }
 
 TEST(NaturalOrder, CountsNumbersAsNumbers) {
-  const std::vector<std::string> sorted = {"COM2",  "COM9",    "COM10",  "ttyACM0",
-                                           "ttyS2", "ttyS010", "ttyS11", "ttyUSB0"};
+  const auto sorted = shared()["natural_order"].get<std::vector<std::string>>();
   for (std::size_t i = 0; i + 1 < sorted.size(); ++i) {
     EXPECT_TRUE(ports::natural_less(sorted[i], sorted[i + 1])) << sorted[i];
     EXPECT_FALSE(ports::natural_less(sorted[i + 1], sorted[i])) << sorted[i];

@@ -194,7 +194,7 @@ def dist_listing_gaps(lines, dist):
         names = re.findall(r"`([^`]+)`", cell)
         full = [n for n in names if not n.startswith(".")]
         listed.update(n.rstrip("/") for n in full)
-        # "libkovent.so.1.0.0 ... with its `.so.1` and `.so` links"
+        # "libkovent.so.<version> ... with its `.so.1` and `.so` links"
         for suffix in (n for n in names if n.startswith(".")):
             for name in full:
                 if ".so." in name:
@@ -235,7 +235,7 @@ def main():
     os.makedirs(shim)
     os.symlink(python, os.path.join(shim, "python3"))
     installed = [os.path.join(root, "build", "release", *folder.split("/"))
-                 for folder in ("sim", "tools/bus", "tools/tap")]
+                 for folder in ("tools/servo_sim", "tools/bus", "tools/tap")]
     env["PATH"] = os.pathsep.join([shim] + installed + [env["PATH"]])
     failed = []
     for name, lines in wanted:

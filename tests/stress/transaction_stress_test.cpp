@@ -62,11 +62,10 @@ class Driver {
  private:
   int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
 
-  // Where `length` bytes lie inside memory, and inside what one B3M write
-  // may reach.
+  // Where `length` bytes lie inside memory, and inside what one write may
+  // reach.
   std::uint8_t address_for(int length) {
-    const int end = lib_.protocol == servo_sim::Protocol::kB3m ? 247 : int{kMemory};
-    return static_cast<std::uint8_t>(pick(0, end - length));
+    return static_cast<std::uint8_t>(pick(0, lib_.write_end - length));
   }
 
   std::pair<std::uint8_t, int> block() {

@@ -175,8 +175,15 @@ TEST_F(TapFlowTest, BytesTheHostLeavesUnreadAreKeptForASecondThenDropped) {
   ASSERT_GE(host, 0);
   tap.collect_for(100ms);  // the tap has seen the host open
   ASSERT_TRUE(device.send(noise(4096)));
-  tap.collect_for(300ms);
-  EXPECT_EQ(read_waiting(host), 4096u);
+  // The tap keeps them for a second from when it read them: a host that
+  // reads within that time has them all, however late a busy machine ran
+  // the tap.
+  std::size_t taken = 0;
+  for (auto waited = 0ms; taken < 4096u && waited < 900ms; waited += 50ms) {
+    tap.collect_for(50ms);
+    taken += read_waiting(host);
+  }
+  EXPECT_EQ(taken, 4096u);
   ASSERT_TRUE(device.send(noise(4096)));
   tap.collect_for(1600ms);
   EXPECT_EQ(read_waiting(host), 0u);

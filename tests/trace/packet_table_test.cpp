@@ -1,12 +1,15 @@
 // Single packets of both protocols, good and bad, each fed whole and then
 // one byte at a time: what the decoder makes of each. The packets are written
-// out here on purpose, not built with the decoder's packet rules (tools/packets).
+// out here, or built by the tests' own oracle where they are long, on purpose:
+// not with the decoder's packet rules (protocols).
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
 
+#include "b3m_oracle.h"
 #include "decoded.h"
+#include "rs_oracle.h"
 
 namespace trace_test {
 namespace {
@@ -36,32 +39,26 @@ void PrintTo(const Case& c, std::ostream* out) {
 constexpr auto kPacket = Event::Type::kPacket;
 constexpr auto kOutside = Event::Type::kOutside;
 
+Bytes counting(std::size_t n, int step) {
+  Bytes data(n);
+  for (std::size_t i = 0; i < n; ++i) data[i] = static_cast<std::uint8_t>(i * step);
+  return data;
+}
+
 Bytes rs_longest_command() {
   // Payload of 180 bytes: address, length 59, count 3, 177 data bytes.
-  Bytes p{0xFA, 0xAF, 0x00, 0x00, 0x1E, 59, 3};
-  for (int i = 0; i < 177; ++i) p.push_back(static_cast<std::uint8_t>(i));
-  std::uint8_t sum = 0;
-  for (std::size_t i = 2; i < p.size(); ++i) sum ^= p[i];
-  p.push_back(sum);
-  return p;
+  Bytes payload{0x1E, 59, 3};
+  const Bytes data = counting(177, 1);
+  payload.insert(payload.end(), data.begin(), data.end());
+  return oracle::rs::command_packet(0x00, 0x00, payload);
 }
 
 Bytes rs_longest_return() {
-  Bytes p{0xFD, 0xDF, 0x07, 0x00, 0x00, 255, 1};
-  for (int i = 0; i < 255; ++i) p.push_back(static_cast<std::uint8_t>(i * 3));
-  std::uint8_t sum = 0;
-  for (std::size_t i = 2; i < p.size(); ++i) sum ^= p[i];
-  p.push_back(sum);
-  return p;
+  return oracle::rs::return_packet(0x07, 0x00, 0x00, counting(255, 3));
 }
 
 Bytes b3m_longest_reply() {
-  Bytes p{254, 0x83, 0x00, 0x05};
-  for (int i = 0; i < 249; ++i) p.push_back(static_cast<std::uint8_t>(i));
-  std::uint8_t sum = 0;
-  for (std::uint8_t b : p) sum = static_cast<std::uint8_t>(sum + b);
-  p.push_back(sum);
-  return p;
+  return oracle::b3m::reply_packet(oracle::b3m::kRead, 0x05, counting(249, 1));
 }
 
 const Case kCases[] = {

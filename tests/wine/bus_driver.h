@@ -1,6 +1,6 @@
 // One library against the servos of its virtual bus: transactions, raw
 // packets and every kind of reply fault the bus can play, run from the
-// protocol's table (kovent_bus.cpp, dunmere_bus.cpp hold the rows).
+// protocol's table (rs_bus.cpp, b3m_bus.cpp hold the rows).
 #pragma once
 
 #include <windows.h>
@@ -44,7 +44,6 @@ struct BusTable {
   std::int32_t budget;
   std::span<const ReadCase> reads;
   std::span<const WriteCase> writes;
-  const char* sync_what;  // "synchronised write"
   std::span<const std::uint8_t> sync;
   std::span<const Held> sync_holds;
   // The late servo's row comes last: its reply is still on its way when the
@@ -65,13 +64,13 @@ void check_bus_transactions(const Calls& calls, const BusTable<Calls>& t, ComPor
   group((title + " writes, read back").c_str());
   check_writes(calls, port, t.writes, t.budget);
 
-  group((title + " " + t.sync_what).c_str());
+  group((title + " synchronised write").c_str());
   std::uint16_t status = kStaleStatus;
   const bool sent =
       calls.write_sync(port, t.sync.data(), static_cast<std::int32_t>(t.sync.size()), &status);
   check(sent && status == 0, "two servos in one packet: status 0x%04X", status);
   for (const Held& held : t.sync_holds) {
-    check_holds(calls, port, t.sync_what, held.id, held.address, held.bytes, t.budget);
+    check_holds(calls, port, "synchronised write", held.id, held.address, held.bytes, t.budget);
   }
 
   group((title + " pings and late replies").c_str());

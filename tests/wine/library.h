@@ -1,7 +1,7 @@
 // A DLL loaded the way a host without an import library loads it: LoadLibrary,
 // then GetProcAddress for every export of its list. Calls is a table of typed
 // function pointers with an each() that visits (name, argument bytes on i386,
-// pointer) for every export; see kovent_calls.h.
+// pointer) for every export; see dll_calls.h.
 #pragma once
 
 #include <windows.h>

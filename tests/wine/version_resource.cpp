@@ -10,8 +10,10 @@ namespace wine_test {
 
 namespace {
 
-constexpr DWORD kVersion1000High = 0x00010000;  // 1.0
-constexpr DWORD kVersion1000Low = 0x00000000;   // .0.0
+// The project's version as the build gives it: major and minor in the high
+// word pair, patch and tweak in the low.
+constexpr DWORD kVersionHigh = (DWORD{SERVO_VERSION_MAJOR} << 16) | DWORD{SERVO_VERSION_MINOR};
+constexpr DWORD kVersionLow = (DWORD{SERVO_VERSION_PATCH} << 16) | DWORD{SERVO_VERSION_TWEAK};
 constexpr WORD kLanguageUsEnglish = 0x0409;
 constexpr WORD kCodePageWestern = 1252;  // 0x04E4: with the language, "040904e4"
 
@@ -56,12 +58,12 @@ void check_version_resource(HMODULE module, const char* file_name) {
                 fixed != nullptr && fixed_length >= sizeof *fixed,
             "the fixed file information is there")) {
     check(fixed->dwSignature == VS_FFI_SIGNATURE, "its signature: 0x%08lX", fixed->dwSignature);
-    check(fixed->dwFileVersionMS == kVersion1000High && fixed->dwFileVersionLS == kVersion1000Low,
-          "file version 1.0.0.0: %s",
+    const std::string wanted = version_text(kVersionHigh, kVersionLow);
+    check(fixed->dwFileVersionMS == kVersionHigh && fixed->dwFileVersionLS == kVersionLow,
+          "file version %s: %s", wanted.c_str(),
           version_text(fixed->dwFileVersionMS, fixed->dwFileVersionLS).c_str());
-    check(fixed->dwProductVersionMS == kVersion1000High &&
-              fixed->dwProductVersionLS == kVersion1000Low,
-          "product version 1.0.0.0: %s",
+    check(fixed->dwProductVersionMS == kVersionHigh && fixed->dwProductVersionLS == kVersionLow,
+          "product version %s: %s", wanted.c_str(),
           version_text(fixed->dwProductVersionMS, fixed->dwProductVersionLS).c_str());
   }
 
@@ -82,8 +84,8 @@ void check_version_resource(HMODULE module, const char* file_name) {
     const char* value;
   };
   const Expected strings[] = {
-      {"FileVersion", "1.00"},
-      {"ProductVersion", "1.00"},
+      {"FileVersion", SERVO_VERSION_RESOURCE_TEXT},
+      {"ProductVersion", SERVO_VERSION_RESOURCE_TEXT},
       {"InternalName", file_name},
       {"OriginalFilename", file_name},
   };

@@ -1,5 +1,6 @@
 #include "memory_file.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -7,8 +8,10 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <system_error>
+#include <vector>
 
 #include "numbers.h"
+#include "protocol_list.h"
 
 namespace bus_tool {
 
@@ -42,15 +45,34 @@ Json rows_of(const MemoryFile& file) {
   return rows;
 }
 
+// A row's bytes, split at its spaces: the one separator the tool writes, and
+// the one a person editing the file is told of. Any other character, a tab or
+// a no-break space too, is part of a word and so no hex byte.
+std::vector<std::string> words_of(const std::string& row) {
+  std::vector<std::string> words;
+  for (std::size_t at = 0; at < row.size();) {
+    const auto end = std::min(row.find(' ', at), row.size());
+    if (end > at) words.push_back(row.substr(at, end - at));
+    at = end + 1;
+  }
+  return words;
+}
+
+// A member that is a string, or "" where it is missing or no string.
+std::string string_member(const Json& json, const char* key) {
+  const auto it = json.find(key);
+  return it != json.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
 void read_rows(const Json& rows, MemoryFile& file) {
   if (!rows.is_object()) throw Bad{"\"memory\" must map addresses to rows of hex bytes"};
   for (const auto& [key, row] : rows.items()) {
     const auto start = parse_number(key, kMemorySize - 1);
     if (!start) throw Bad{"the row key \"" + key + "\" is no address from 0x00 to 0xFF"};
     if (!row.is_string()) throw Bad{"row " + key + " must be a string of hex bytes"};
-    std::istringstream words(row.get<std::string>());
+    const std::string text = row.get<std::string>();
     int address = static_cast<int>(*start);
-    for (std::string word; words >> word; ++address) {
+    for (const std::string& word : words_of(text)) {
       const auto byte = parse_number("0x" + word, 0xFF);
       if (word.size() > 2 || !byte) {
         std::string message = "row " + key;
@@ -62,23 +84,31 @@ void read_rows(const Json& rows, MemoryFile& file) {
       if (slot)
         throw Bad{"address " + hex(static_cast<std::uint32_t>(address), 2) + " is given twice"};
       slot = static_cast<std::uint8_t>(*byte);
+      ++address;
     }
   }
 }
 
 MemoryFile file_of(const Json& json) {
-  if (!json.is_object() || json.value("format", "") != kFormat) {
+  if (!json.is_object() || string_member(json, "format") != kFormat) {
     throw Bad{"not a saved servo memory (its \"format\" is not \"servo-memory\")"};
   }
-  if (json.value("version", 0) != kVersion) {
+  const auto version = json.find("version");
+  if (version == json.end() || !version->is_number_integer() ||
+      version->get<std::int64_t>() != kVersion) {
     throw Bad{"a saved memory of a version this tool does not know"};
   }
   MemoryFile file;
   const auto protocol = json.find("protocol");
   const auto id = json.find("id");
   const auto baud = json.find("baud");
-  if (protocol == json.end() || !protocol->is_string()) throw Bad{"\"protocol\" is missing"};
-  if (id == json.end() || !id->is_number_unsigned() || id->get<unsigned>() > 254) {
+  // Only a file of a protocol the tools know is a servo's memory; which of
+  // them the tool speaks is its caller's to check.
+  if (protocol == json.end() || !protocol->is_string() ||
+      protocols::find(protocol->get<std::string>()) == nullptr) {
+    throw Bad{"\"protocol\" must be " + protocols::names(" or ", "\"")};
+  }
+  if (id == json.end() || !id->is_number_unsigned() || id->get<std::uint64_t>() > 254) {
     throw Bad{"\"id\" must be a servo ID from 0 to 254"};
   }
   if (baud == json.end() || !baud->is_number_unsigned() || baud->get<std::uint64_t>() == 0 ||
@@ -88,7 +118,7 @@ MemoryFile file_of(const Json& json) {
   file.protocol = protocol->get<std::string>();
   file.id = static_cast<std::uint8_t>(id->get<unsigned>());
   file.baud = static_cast<std::int32_t>(baud->get<std::uint64_t>());
-  file.time = json.value("time", "");
+  file.time = string_member(json, "time");
   const auto rows = json.find("memory");
   if (rows == json.end()) throw Bad{"\"memory\" is missing"};
   read_rows(*rows, file);

@@ -1,6 +1,8 @@
 #include "numbers.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 
 namespace bus_tool {
 
@@ -38,6 +40,35 @@ std::optional<std::uint32_t> parse_number(std::string_view text, std::uint32_t m
     if (value > max) return std::nullopt;
   }
   return static_cast<std::uint32_t>(value);
+}
+
+std::optional<double> parse_value(std::string_view text) {
+  const bool negative = !text.empty() && text[0] == '-';
+  if (negative) text.remove_prefix(1);
+  double value = 0;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    for (char c : text.substr(2)) {
+      const auto digit = digit_value(c, 16);
+      if (!digit) return std::nullopt;
+      value = value * 16 + *digit;
+    }
+  } else {
+    const auto point = text.find('.');
+    const std::string_view whole = text.substr(0, point);
+    const std::string_view fraction =
+        point == std::string_view::npos ? std::string_view{} : text.substr(point + 1);
+    if (whole.empty() || (point != std::string_view::npos && fraction.empty())) return std::nullopt;
+    const auto decimal = [](char c) { return c >= '0' && c <= '9'; };
+    if (!std::all_of(whole.begin(), whole.end(), decimal) ||
+        !std::all_of(fraction.begin(), fraction.end(), decimal)) {
+      return std::nullopt;
+    }
+    // Only digits and one point are left, which strtod reads as written in
+    // the C locale the tool runs in.
+    const std::string digits(text);
+    value = std::strtod(digits.c_str(), nullptr);
+  }
+  return negative ? -value : value;
 }
 
 std::optional<std::vector<std::uint32_t>> parse_number_list(std::string_view text,

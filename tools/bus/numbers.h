@@ -11,8 +11,16 @@
 
 namespace bus_tool {
 
-// "42" or "0x2A" up to max; nullopt for anything else (no sign, no blanks).
+// "42" or "0x2A" up to max; nullopt for anything else (no sign, no blanks, no
+// "_" between digits, no 0b or 0o). Leading zeros are decimal: "010" is 10,
+// never octal.
 std::optional<std::uint32_t> parse_number(std::string_view text, std::uint32_t max);
+
+// A value as a user gives it in a field's unit: "-45.5", "90", "0x2A"; an
+// optional minus, then decimal digits with an optional fraction after a point,
+// or 0x and hex digits. nullopt for anything else: no exponent, no "+", no
+// blanks, no "inf" or "nan".
+std::optional<double> parse_value(std::string_view text);
 
 // "1,3,7-9": numbers and inclusive ranges up to max, in the order given,
 // each number once; nullopt for a malformed or reversed part.

@@ -45,7 +45,12 @@ std::string unreadable_hint(const Options& options, const BusProtocol& protocol,
 std::string silence_hint(const Options& options, const BusProtocol& protocol) {
   std::string text = "no servo answered. Check the protocol: ";
   text.append(protocol.tool).append(" speaks ").append(protocol.title).append(" only (");
-  text.append(protocol.other_title).append(" servos answer ").append(protocol.other_tool);
+  bool first = true;
+  for (const protocols::Description* other : protocol.others()) {
+    text.append(first ? "" : ", ").append(other->title).append(" servos answer ");
+    text.append(other->tool);
+    first = false;
+  }
   text.append("). Check the rate: ");
   text.append(options.rates.size() == 1 ? "the scan was at " : "the scan tried ");
   text.append(rates_text(options.rates));

@@ -6,6 +6,7 @@
 #include "budget.h"
 #include "numbers.h"
 #include "ping_answer.h"
+#include "quiet_line.h"
 #include "report.h"
 #include "status_text.h"
 
@@ -82,6 +83,10 @@ int run_ping(const Options& options, const BusProtocol& protocol, ComPort* port)
   } else {
     print_line(ping_text(options, answer));
   }
+  // The rest of a wrong reply may still be coming: the command that follows
+  // would find it, after its own purge, as the start of its answer.
+  if (answer.answer == Answer::kWrong)
+    wait_for_quiet_line(protocol, port, options.rates.front(), budget);
   return ok ? kSuccess : kNoAnswer;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <sstream>
 
 #include "numbers.h"
+#include "protocol_list.h"
 
 namespace bus_tool {
 
@@ -67,10 +69,20 @@ bool good_name(const std::string& name) {
   });
 }
 
+// A JSON whole number, kept as large as it is: one past the signed 64-bit
+// range would read as a negative number, and be taken for one.
+std::int64_t integer_of(const json& value) {
+  if (value.is_number_unsigned() &&
+      value.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) {
+    return INT64_MAX;
+  }
+  return value.get<std::int64_t>();
+}
+
 // A whole number given as a JSON number or as a decimal or 0x string: a
 // manual gives addresses in hex, and JSON has no hex numbers.
 std::int64_t whole_number(const json& value, const std::string& what) {
-  if (value.is_number_integer()) return value.get<std::int64_t>();
+  if (value.is_number_integer()) return integer_of(value);
   if (value.is_string()) {
     std::string text = value.get<std::string>();
     bool negative = !text.empty() && text[0] == '-';
@@ -80,6 +92,11 @@ std::int64_t whole_number(const json& value, const std::string& what) {
     }
   }
   throw Bad{what + " must be a whole number, such as 34 or \"0x22\""};
+}
+
+// A number for a message, as the file gives it.
+std::string given_text(const json& given, std::int64_t number) {
+  return given.is_number_integer() ? given.dump() : std::to_string(number);
 }
 
 ProfileField field_of(const json& object, std::size_t index) {
@@ -99,7 +116,8 @@ ProfileField field_of(const json& object, std::size_t index) {
 
   const std::int64_t address = whole_number(member(object, "address", where), where + ": address");
   if (address < 0 || address >= kAddressEnd) {
-    throw Bad{where + ": address must be from 0 to 255, not " + std::to_string(address)};
+    throw Bad{where + ": address must be from 0 to 255, not " +
+              given_text(member(object, "address", where), address)};
   }
   field.address = static_cast<int>(address);
   const json& width = member(object, "width", where);
@@ -139,9 +157,9 @@ ProfileField field_of(const json& object, std::size_t index) {
       what += ": value \"" + name + "\"";
       if (name.empty()) throw Bad{where + ": a value's name may not be empty"};
       if (!raw.is_number_integer()) throw Bad{what + " must be a whole raw number"};
-      const std::int64_t number = raw.get<std::int64_t>();
+      const std::int64_t number = integer_of(raw);
       if (number < field.min_raw() || number > field.max_raw()) {
-        throw Bad{what + " is " + std::to_string(number) + ", which the field cannot hold"};
+        throw Bad{what + " is " + given_text(raw, number) + ", which the field cannot hold"};
       }
       field.values.emplace_back(name, number);
     }
@@ -173,8 +191,9 @@ ServoProfile profile_of(const json& top) {
   ServoProfile profile;
   profile.name = text_member(top, "profile", "the profile", true);
   profile.protocol = text_member(top, "protocol", "the profile", false);
-  if (!profile.protocol.empty() && profile.protocol != "rs" && profile.protocol != "b3m") {
-    throw Bad{"protocol must be \"rs\" or \"b3m\", not \"" + profile.protocol + "\""};
+  if (!profile.protocol.empty() && protocols::find(profile.protocol) == nullptr) {
+    throw Bad{"protocol must be " + protocols::names(" or ", "\"") + ", not \"" + profile.protocol +
+              "\""};
   }
   const json& fields = member(top, "fields", "the profile");
   if (!fields.is_array() || fields.empty()) throw Bad{"\"fields\" must list at least one field"};
@@ -315,14 +334,13 @@ std::variant<std::int64_t, std::string> raw_from_text(const ProfileField& field,
   const std::string expected = "a number" + in_unit + (names.empty() ? "" : " or one of " + names);
 
   const std::string given(text);
-  char* end = nullptr;
-  const double value = std::strtod(given.c_str(), &end);
-  if (given.empty() || end != given.c_str() + given.size() || !std::isfinite(value) ||
-      std::isspace(static_cast<unsigned char>(given[0]))) {
-    return field.name + " wants " + expected + ", not \"" + given + "\"";
-  }
-  const double steps = value / field.scale;
-  if (std::fabs(steps) > 1e15) return field.name + " cannot hold " + given;
+  const auto value = parse_value(text);
+  if (!value) return field.name + " wants " + expected + ", not \"" + given + "\"";
+  const double steps = *value / field.scale;
+  const std::string range = field.name + " holds " + value_text(field, field.min_raw()) + " to " +
+                            value_text(field, field.max_raw()) + ", not " + given;
+  // Far past any field's range, and past what a raw number is exact in.
+  if (std::fabs(steps) > 1e15) return range;
   const double whole = std::round(steps);
   if (std::fabs(steps - whole) > 1e-6 * std::max(1.0, std::fabs(steps))) {
     return field.name + " moves in steps of " + number_text(field.scale, decimals_of(field.scale)) +
@@ -330,10 +348,7 @@ std::variant<std::int64_t, std::string> raw_from_text(const ProfileField& field,
            " is no whole number of them";
   }
   const auto raw = static_cast<std::int64_t>(whole);
-  if (raw < field.min_raw() || raw > field.max_raw()) {
-    return field.name + " holds " + value_text(field, field.min_raw()) + " to " +
-           value_text(field, field.max_raw()) + ", not " + given;
-  }
+  if (raw < field.min_raw() || raw > field.max_raw()) return range;
   return raw;
 }
 

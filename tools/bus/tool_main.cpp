@@ -105,9 +105,9 @@ int tool_main(int argc, char** argv, const BusProtocol& protocol) {
 
 int main(int argc, char** argv) {
   try {
-    return bus_tool::tool_main(argc, argv, bus_tool::kBusProtocol);
+    return bus_tool::tool_main(argc, argv, bus_tool::tool_protocol());
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s: %s\n", bus_tool::kBusProtocol.tool, e.what());
+    std::fprintf(stderr, "%s: %s\n", bus_tool::tool_protocol().tool, e.what());
     return bus_tool::kNoAnswer;
   }
 }

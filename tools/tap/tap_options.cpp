@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "protocol_list.h"
+
 namespace servo_tap {
 
 const char kUsage[] =
@@ -57,12 +59,10 @@ std::variant<Options, std::string> parse_command_line(int argc, const char* cons
     return std::string(e.what());
   }
   if (options.help || options.version) return options;
-  if (protocol == "rs") {
-    options.protocol = servo_trace::Protocol::kRs;
-  } else if (protocol == "b3m") {
-    options.protocol = servo_trace::Protocol::kB3m;
+  if (const protocols::Description* d = protocols::find(protocol)) {
+    options.protocol = d->id;
   } else if (!protocol.empty()) {
-    return "--protocol is rs or b3m, not \"" + protocol + "\"";
+    return "--protocol is " + protocols::names(" or ") + ", not \"" + protocol + "\"";
   }
   if (!options.read.empty()) {
     if (!options.device.empty() || !options.link.empty() || !options.save.empty() || options.force)
@@ -73,7 +73,7 @@ std::variant<Options, std::string> parse_command_line(int argc, const char* cons
   if (options.force && options.save.empty())
     return std::string("--force replaces the file of --save; it takes --save FILE");
   if (options.device.empty()) return std::string("--device is required (or --read FILE)");
-  if (!options.protocol) return std::string("--protocol rs or b3m is required");
+  if (!options.protocol) return "--protocol " + protocols::names(" or ") + " is required";
   return options;
 }
 

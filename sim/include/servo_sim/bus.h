@@ -25,12 +25,14 @@
 #include <string>
 #include <vector>
 
+#include "protocol.h"
 #include "servo_sim/fault.h"
 #include "servo_sim/line.h"
 
 namespace servo_sim {
 
-enum class Protocol { kRs, kB3m };
+// The protocols' one identity (protocols/protocol.h).
+using Protocol = protocols::Protocol;
 
 // What a servo is: a memory that keeps what it is given (the default), or the
 // virtual servo of servo_sim/virtual_servo.h, whose position follows its goal.
@@ -105,7 +107,7 @@ class Bus {
   Model model(std::uint8_t id) const;
 
   // Valid packets that this servo heard and that addressed it, by its ID, by
-  // broadcast or as one part of a multi-servo write. Throws std::out_of_range
+  // broadcast or as one part of a synchronised write. Throws std::out_of_range
   // for an unknown ID.
   std::uint64_t packets_received(std::uint8_t id) const;
 
